@@ -1,0 +1,54 @@
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "res/Strings.h"
+
+namespace kx {
+namespace {
+
+std::mutex& HookLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+}  // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard<std::mutex> guard(HookLock());
+    MessageBoxHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+int ShowMessage(const std::string& text, unsigned type) {
+    MessageBoxHook hook;
+    {
+        std::lock_guard<std::mutex> guard(HookLock());
+        hook = Hook();
+    }
+    if (hook) {
+        return hook(text, type);
+    }
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+    switch (type & 0xF) {
+        case MB_YESNO:
+            return IDYES;
+        case MB_RETRYCANCEL:
+            return IDRETRY;
+        default:
+            return IDOK;
+    }
+}
+
+int ShowMessageId(int id, unsigned type) {
+    return ShowMessage(LoadString(id), type);
+}
+
+}  // namespace kx

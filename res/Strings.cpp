@@ -1,0 +1,243 @@
+#include "res/Strings.h"
+
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+namespace kx {
+namespace {
+
+const std::map<int, std::string>& NumericTable() {
+    static const std::map<int, std::string> table = {
+        {1, "Press this button to manage your Kobaltrix cheat codes"},
+        {2, "Press this button to manage your Kobaltrix game-saves"},
+        {3, "Click here to check on-line for an upgrade to your Kobaltrix && PC Software"},
+        {4, "Press this button to get the latest Kobaltrix News"},
+        {5, "The games which your Kobaltrix has stored codes for"},
+        {6, "The codes stored on your Kobaltrix for the selected game"},
+        {7, "All the available codes for the selected game"},
+        {8, "The games which match your search"},
+        {9, "The games you have codes for in your PC Database"},
+        {10, "The codes stored in your PC Database for the selected game"},
+        {11, "The games which match your search"},
+        {12, "All the available saves for the selected game"},
+        {13, "The games that you have game-saves for in your PC Database"},
+        {14, "The game-saves stored in your PC Database for the selected game"},
+        {15, "Search the codes on www.morvanta.com for games whose names match the text"},
+        {16, "The text to search for"},
+        {17, "Search the game-saves on www.morvanta.com for games whose names match the text"},
+        {18, "The text to search for"},
+        {19, "Backup the currently checked codes to your PC Database"},
+        {20, "Restore the currently checked codes to your Kobaltrix"},
+        {21, "Download the checked codes to your PC Database && Kobaltrix (if attached) "},
+        {22, "Delete the currently checked codes"},
+        {23, "Send the currently checked codes by Email or to a File"},
+        {24, "Manually enter new Kobaltrix codes"},
+        {25, "Import codes from a file"},
+        {26, "Backup the currently selected game-saves to your PC Database"},
+        {27, "Restores the selected game-save to the current game cartridge"},
+        {28, "Download the currently checked game-saves to your PC Database"},
+        {29, "Delete the currently checked game-saves from your PC Database"},
+        {30, "Send the currently checked game-saves by Email or to a directory"},
+        {31, "Gets the game-save stored on the current cartridge"},
+        {32, "Import game-saves from files"},
+        {256, "Can't open game-save file '%s' for output"},
+        {257, "Can't open game-save file '%s' for input"},
+        {258, "Not a game-save file"},
+        {260, "Are you sure you want to delete ALL codes?"},
+        {261, "Can't open code file '%s' for input"},
+        {262, "Not a valid code file"},
+        {263, "Can't open code file '%s' for output"},
+        {264, "Are you sure you want to delete these codes from your Kobaltrix?"},
+        {265, "Are you sure you want to delete these codes from your PC Database?"},
+        {266, "Unable to send the message"},
+        {267, "Can't open registry settings.."},
+        {268, "Can't read application path from the registry.."},
+        {269, "Invalid registry settings.."},
+        {270,
+         "You need to download a newer version of software to access this feature..\nDownload it "
+         "now?"},
+        {272,
+         "Do you wish to restore\n\nGame :'%s'\nSave : '%s'\n\n(This will erase the current "
+         "game-save..)"},
+        {273, "Are you sure you want to delete these saves from your PC Database?"},
+        {274, "Error opening Mail application"},
+        {279, "Download Checked"},
+        {280, "Backup Checked"},
+        {281, "Restore Checked"},
+        {291, "Invalid USB Finished Message Recieved!"},
+        {292, "Writing codes to dongle.."},
+        {303, "KobaltrixGBA"},
+        {308, "No KX Cartridge found!"},
+        {309, "USB Error"},
+        {310, "connecting to Kobaltrix"},
+        {311, "Reading codes from KX Cartridge.."},
+        {313, "Writing codes to KX Cartridge.."},
+        {314,
+         "Can't write codes to KX Cartridge, as the list of codes has not been read from it.."},
+        {317, "New Version Available"},
+        {328, "Downloading the selected game-saves..\n"},
+        {329, "Restoring game-saves.."},
+        {334, "Backing up game-saves.."},
+        {335, "Save%s %2.2d"},
+        {342, "Couldn't launch the setup program!"},
+        {343, "Can't open database version requirements"},
+        {344, "USB Error connecting to GBA"},
+        {348, "Some Kobaltrix for GBA Codes.."},
+        {349,
+         "Here are some Kobaltrix for GBA Codes I thought you might like!\n\nChoose to open the "
+         "file - which will automatically open your Kobaltrix for GBA t\nsoftware and import the "
+         "codes for you, alternatively you can save the\ncodes to disk and then import then from "
+         "where you save them to from\nwithin your Kobaltrix for GBA application"},
+        {351,
+         "Here are some Kobaltrix for GBA Saves I thought you might like!\n\nChoose to open the "
+         "file - which will automatically open your Kobaltrix for GBA\nsoftware and import the "
+         "saves for you, alternatively you can save the\nfiles to disk and then import then from "
+         "where you save them to from\nwithin your Kobaltrix for GBA application"},
+        {352, "Some Kobaltrix for GBA Saves.."},
+        {353, "This file is not suitable for Kobaltrix for GBA"},
+        {358, "Please enter some codes"},
+        {359, "Please enter a gamename"},
+        {360, "Please enter a code name"},
+        {362, "Visit www.morvanta.com for the latest Kobaltrix codes, saves and news"},
+        {364, "Press this button to view the contents of your PC Database"},
+        {365, "Press this button to view the cheats on your Kobaltrix cartridge"},
+        {366,
+         "Press this button to backup the game-save on the current cartridge to your PC Database"},
+        {369, "Displays the help file"},
+        {370, "Minimizes Kobaltrix for GBA"},
+        {371, "Closes Kobaltrix for GBA"},
+        {372, "New Code"},
+        {374,
+         "Are you sure you wish to reprogram your Kobaltrix? \nDO NOT PROGRAM if power light is "
+         "RED \n& ensure you DO NOT power your GBA off until programming has completed.."},
+        {375, "The currently inserted cartridge does not \nmatch this gamesave!"},
+        {376, "Gamename must be less than 21 characters"},
+        {377, "Codename must be less than 21 characters"},
+        {378, "Firmware file is corrupted"},
+        {379, "File is not a Kobaltrix for GBA upgrade file"},
+        {381, "Error Connecting to Kobaltrix Hardware"},
+        {382,
+         "The current version of your Kobaltrix firmware\ndoes not support backing up\\game-saves "
+         "from the inserted cartridge\\(Try checking online for upgrades..)"},
+        {383, "Cannot find a game-save on the current GBA cartridge"},
+        {384, "Error connecting to your Kobaltrix Hardware"},
+        {400, "New Firmware Available"},
+    };
+    return table;
+}
+
+const std::unordered_map<std::string, std::string>& NamedTable() {
+    static const std::unordered_map<std::string, std::string> table = {
+        {"NotValidCode", "Not a valid code"},
+        {"CheatsTruncated", "The number of cheats for %s has been truncated to 255"},
+        {"CodesTruncated", "The number of codes for %s - %s has been truncated to 127"},
+        {"ReadingCodeList", "Downloading codelist..\n%d / %d done.."},
+        {"WritingCodeList", "Writing codelist..\n%d / %d done.."},
+        {"ReadingSave", "Reading save..\n%d / %dK done.."},
+        {"WritingSave", "Writing save..\n%d / %dK done.."},
+        {"WritingFlash", "Writing to flash..\n%d / 128K done.."},
+        {"FakingRestore", "Faking gamesave restoration!"},
+        {"ErrorOpeningDatabase", "Error opening database!"},
+        {"DownloadingFile", "Downloading file %d / %d"},
+        {"DownloadDone", "Done"},
+        {"PercentComplete", "%d%% complete -"},
+        {"ZeroPercentComplete", "0% complete -"},
+        {"FindingResource", "Finding resource\n'%s'"},
+        {"ConnectingTo", "Connecting to\n'%s'"},
+        {"SendingRequest", "\nSending request.."},
+        {"DownloadingFrom", "Downloading from\n'%s'"},
+        {"FinishedDownloading", "Finished Downloading\n'%s'"},
+        {"DownloadingSetup", "Downloading latest version of PC software.."},
+        {"CantOpenFile", "Can't open file '%s'"},
+        {"UpgradeProgramText",
+         "A new version of the Quarnibus software is available\nDo you wish to download it now?"},
+        {"UpgradeFirmwareText",
+         "A new version of the Kobaltrix firmware is available\nDo you wish to download it now?"},
+        {"DontAskAgain", "Don't ask me again"},
+        {"ManualCodeEntry", "Manual Code Entry"},
+        {"EnterNewGameName", "Enter new game name"},
+        {"SaveDetails", "Save details"},
+        {"GameName", "Game Name"},
+        {"CodeName", "Code Name"},
+        {"Codes", "Codes"},
+        {"Notes", "Notes"},
+        {"Game", "Game"},
+        {"SaveName", "Save Name"},
+        {"AddCode", "Add Code"},
+        {"RemoveSelectedCode", "Remove Selected Code"},
+        {"RemoveAllCodes", "Remove All Codes"},
+        {"DeselectAll", "(De)Select All"},
+        {"NewCode", "New Code"},
+        {"Email", "Email"},
+        {"File", "File"},
+        {"NotAvailable", "N/A"},
+        {"Search", "Search"},
+        {"Any", "Any"},
+        {"BackupSelected", "Backup Selected"},
+        {"GetFromCart", "Get From Cart"},
+        {"ImportCodes", "Import Codes"},
+        {"ImportSaves", "Import Saves"},
+        {"Yes", "Yes"},
+        {"No", "No"},
+        {"OK", "OK"},
+        {"Cancel", "Cancel"},
+        {"Retry", "Retry"},
+        {"CodesFileFilter", "Kobaltrix for GBA Codes (*.qbc)|*.qbc||"},
+        {"SavesFileFilter", "Kobaltrix for GBA Saves (*.qbs)|*.qbs||"},
+        {"FirmwareFileFilter", "Quarnibus 2 Codes (*.kxu)|*.kxu||"},
+    };
+    return table;
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+const std::string& LoadString(int id) {
+    const auto& table = NumericTable();
+    auto found = table.find(id);
+    return found == table.end() ? kEmpty : found->second;
+}
+
+const std::string& NamedString(const std::string& key) {
+    const auto& table = NamedTable();
+    auto found = table.find(key);
+    return found == table.end() ? kEmpty : found->second;
+}
+
+std::string FormatTextV(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed <= 0) {
+        return std::string();
+    }
+    std::string out(static_cast<size_t>(needed) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(needed));
+    return out;
+}
+
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = FormatTextV(format, args);
+    va_end(args);
+    return out;
+}
+
+std::string TooltipText(int id) {
+    std::string text = LoadString(id);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace kx
