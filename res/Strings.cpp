@@ -186,6 +186,27 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"CodesFileFilter", "Kobaltrix for GBA Codes (*.qbc)|*.qbc||"},
         {"SavesFileFilter", "Kobaltrix for GBA Saves (*.qbs)|*.qbs||"},
         {"FirmwareFileFilter", "Quarnibus 2 Codes (*.kxu)|*.kxu||"},
+
+        // Texts of the codes area.
+        // (end of codes)
+
+        // Texts of the saves area.
+        // (end of saves)
+
+        // Texts of the link area.
+        // (end of link)
+
+        // Texts of the online area.
+        // (end of online)
+
+        // Texts of the gui area.
+        // (end of gui)
+
+        // Texts of the views area.
+        // (end of views)
+
+        // Texts of the app area.
+        // (end of app)
     };
     return table;
 }
