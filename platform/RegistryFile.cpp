@@ -71,6 +71,49 @@ bool ParseDword(const std::string& digits, uint32_t& value) {
     return true;
 }
 
+// "hex:01,02" or "hex(7):41,00": the binary and other typed values of a .reg file, kept as
+// written but only when they are well formed.
+bool IsHexData(const std::string& text) {
+    size_t pos = 0;
+    if (text.rfind("hex", 0) != 0) {
+        return false;
+    }
+    pos = 3;
+    if (pos < text.size() && text[pos] == '(') {
+        size_t close = text.find(')', pos);
+        if (close == std::string::npos || close == pos + 1 || close > pos + 9) {
+            return false;
+        }
+        for (size_t i = pos + 1; i < close; ++i) {
+            if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+                return false;
+            }
+        }
+        pos = close + 1;
+    }
+    if (pos >= text.size() || text[pos] != ':') {
+        return false;
+    }
+    ++pos;
+    if (pos == text.size()) {
+        return true;
+    }
+    for (;;) {
+        if (pos + 2 > text.size() || !std::isxdigit(static_cast<unsigned char>(text[pos])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[pos + 1]))) {
+            return false;
+        }
+        pos += 2;
+        if (pos == text.size()) {
+            return true;
+        }
+        if (text[pos] != ',') {
+            return false;
+        }
+        ++pos;
+    }
+}
+
 bool ParseValueLine(const std::string& line, RegValue& value) {
     size_t pos = 0;
     if (line[0] == '@') {
@@ -97,7 +140,7 @@ bool ParseValueLine(const std::string& line, RegValue& value) {
         value.type = RegType::Dword;
         return ParseDword(rest.substr(dwordPrefix.size()), value.dword);
     }
-    if (rest.rfind("hex", 0) == 0 || rest == "-") {
+    if (IsHexData(rest)) {
         value.type = RegType::Other;
         value.raw = rest;
         return true;
@@ -130,7 +173,8 @@ bool RegistryFile::Parse(const std::string& text) {
     while (std::getline(in, line)) {
         line = TrimLineEnd(line);
         if (!pending.empty()) {
-            pending += line;
+            size_t start = line.find_first_not_of(" \t");
+            pending += start == std::string::npos ? std::string() : line.substr(start);
             if (!pending.empty() && pending.back() == '\\') {
                 pending.pop_back();
                 continue;
