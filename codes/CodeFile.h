@@ -30,6 +30,10 @@ enum class CodeFileStatus {
 // into what the library holds. Unless Ok, the library is left exactly as it was.
 CodeFileStatus ReadCodeFileBytes(std::string_view bytes, CodeLibrary& library);
 
+// The value the old layout stores for a code line: the text read as an unsigned base-16 number
+// the way strtoul does it (stops at the first non-digit; no digits give 0).
+uint32_t ParseCodeWord(std::string_view text);
+
 // The bytes SaveCodeFile writes. For the old layout, the texts of the truncation messages (a game
 // with more than 255 cheats, a cheat with more than 127 code lines) are appended to
 // `truncations` in the order they arise.

@@ -99,8 +99,13 @@ class CodeLibrary {
     bool SaveCodeFile(const std::string& path);
 
   private:
-    template <typename CheatRef>
-    AddCheatOutcome AddCheatImpl(std::string gameName, CheatRef&& cheat);
+    friend class CheatAdder;
+
+    // Index of the first game whose name equals this one ignoring case, or games.size().
+    size_t FindGame(std::string_view name) const;
+    // Steps 5 and 6 of AddCheat, with both names already cut and trimmed; gameIndex ==
+    // games.size() appends a new game named gameName.
+    AddCheatOutcome AddToGame(size_t gameIndex, std::string_view gameName, Cheat&& cheat);
 };
 
 // AddCheat on `to` for every checked cheat (or every cheat) of `from`, in library order.
