@@ -18,7 +18,7 @@ AddCheatOutcome CheatAdder::Add(std::string_view gameName, const Cheat& cheat) {
     return Add(gameName, Cheat(cheat));
 }
 
-AddCheatOutcome CheatAdder::Add(std::string_view gameName, Cheat&& cheat) {
+AddCheatOutcome CheatAdder::Add(std::string_view gameName, Cheat&& cheat, size_t expected) {
     std::string_view game = CutCodeName(gameName);
     std::string_view name = CutCodeName(cheat.name);
     if (game.empty() || name.empty()) {
@@ -35,7 +35,16 @@ AddCheatOutcome CheatAdder::Add(std::string_view gameName, Cheat&& cheat) {
             index = found->second;
         }
     }
+    if (expected > 1 && index < library_.games.size()) {
+        std::vector<Cheat>& cheats = library_.games[index].cheats;
+        if (cheats.capacity() < cheats.size() + expected) {
+            cheats.reserve(cheats.size() + expected);
+        }
+    }
     AddCheatOutcome outcome = library_.AddToGame(index, game, std::move(cheat));
+    if (outcome == AddCheatOutcome::AddedNewGame && expected > 1) {
+        library_.games.back().cheats.reserve(expected);
+    }
     if (outcome == AddCheatOutcome::AddedNewGame) {
         index = library_.games.size() - 1;
         gameByFoldedName_.emplace(ToLower1252(game), index);

@@ -18,7 +18,10 @@ class CheatAdder {
     explicit CheatAdder(CodeLibrary& library);
 
     AddCheatOutcome Add(std::string_view gameName, const Cheat& cheat);
-    AddCheatOutcome Add(std::string_view gameName, Cheat&& cheat);
+    // `expected` (optional): how many cheats, this one included, are about to be added to this
+    // game; room for them is made at once. It must come from data already in memory, since it
+    // is allocated.
+    AddCheatOutcome Add(std::string_view gameName, Cheat&& cheat, size_t expected = 0);
 
   private:
     CodeLibrary& library_;

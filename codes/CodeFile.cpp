@@ -1,5 +1,6 @@
 #include "codes/CodeFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -194,13 +195,17 @@ CodeFileStatus ReadCurrentGames(ByteReader& in, CodeLibrary& into) {
                 return CodeFileStatus::NotValid;
             }
             cheat.flags = flags & 1;
-            cheat.codes.resize(codeCount);
-            for (std::string& code : cheat.codes) {
+            cheat.codes.reserve(std::min(codeCount, in.Remaining() / sizeof(std::string)));
+            for (size_t k = 0; k < codeCount; ++k) {
+                std::string_view code;
                 if (!in.Prefixed(code)) {
                     return CodeFileStatus::NotValid;
                 }
+                cheat.codes.emplace_back(code);
             }
-            adder.Add(gameName, std::move(cheat));
+            // Room for the game's remaining cheats, but never more than the bytes left could hold.
+            size_t expected = std::min(cheatCount - c, in.Remaining() / sizeof(Cheat) + 1);
+            adder.Add(gameName, std::move(cheat), expected);
         }
     }
     return CodeFileStatus::Ok;

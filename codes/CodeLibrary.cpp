@@ -10,7 +10,7 @@ namespace kx {
 namespace {
 
 // Below this many cheats a game is searched directly; the index pays off only above it.
-constexpr size_t kIndexThreshold = 16;
+constexpr size_t kIndexThreshold = 64;
 
 // FNV-1a over what the duplicate test compares: the name folded to lower case, then every code
 // line with its length, so that ["ab","c"] and ["a","bc"] differ.
