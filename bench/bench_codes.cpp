@@ -1,0 +1,180 @@
+// Benchmark of the code library and the code file: loading and saving a PC database of 100,000
+// cheats in 5,000 games against reading and writing the same number of bytes raw, and adding
+// thousands of cheats to one game (the duplicate test must not grow with the game).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codes/CheatAdder.h"
+#include "codes/CodeFile.h"
+#include "codes/CodeLibrary.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+
+namespace kx {
+namespace {
+
+double BestSeconds(int runs, const std::function<void()>& work) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+std::string HexWord(uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+CodeLibrary MakeDatabase() {
+    std::mt19937 random(12345);
+    CodeLibrary library;
+    CheatAdder adder(library);
+    const char* words[] = {"Infinite", "Max", "Have", "All", "Walk Thru", "Moon Jump", "Level"};
+    for (int g = 0; g < 5000; ++g) {
+        std::string game = "Game " + std::to_string(g) + (g % 3 ? " Advance" : " DX");
+        for (int c = 0; c < 20; ++c) {
+            Cheat cheat;
+            cheat.name = std::string(words[random() % 7]) + " " + std::to_string(c);
+            cheat.flags = random() % 4 == 0 ? 1 : 0;
+            int lines = 2 + static_cast<int>(random() % 7);
+            for (int k = 0; k < lines; ++k) {
+                cheat.codes.push_back(HexWord(static_cast<uint32_t>(random())));
+            }
+            if (random() % 5 == 0) {
+                cheat.notes = "Hold L and R while the title screen shows, then press Start.";
+            }
+            adder.Add(game, std::move(cheat));
+        }
+    }
+    return library;
+}
+
+// Raw baselines: the same bytes read whole, and written with the same durability the code file
+// writer gives (temporary file, fsync, rename).
+void RawRead(const std::string& path, std::string& into) {
+    ReadWholeFile(path, into);
+}
+
+void RawWrite(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".raw";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "raw write failed\n");
+        std::exit(1);
+    }
+}
+
+// The duplicate test as a plain scan over the game, for comparison.
+void AddLinear(std::vector<Cheat>& cheats, const Cheat& cheat) {
+    for (const Cheat& existing : cheats) {
+        if (existing.codes == cheat.codes && EqualsNoCase(existing.name, cheat.name)) {
+            return;
+        }
+    }
+    cheats.push_back(cheat);
+}
+
+std::vector<Cheat> OneGameCheats(int count) {
+    std::vector<Cheat> cheats;
+    for (int i = 0; i < count; ++i) {
+        Cheat cheat;
+        cheat.name = "Code " + std::to_string(i % 1000);  // names repeat, codes differ
+        cheat.codes = {HexWord(static_cast<uint32_t>(i)), "00000000"};
+        cheats.push_back(std::move(cheat));
+    }
+    return cheats;
+}
+
+double AddToOneGame(const std::vector<Cheat>& cheats) {
+    return BestSeconds(3, [&] {
+        CodeLibrary library;
+        for (const Cheat& cheat : cheats) {
+            library.AddCheat("One Game", cheat);
+        }
+        if (library.games[0].cheats.size() != cheats.size()) {
+            std::exit(1);
+        }
+    });
+}
+
+}  // namespace
+}  // namespace kx
+
+int main(int argc, char** argv) {
+    using namespace kx;
+    SetMessageBoxHook([](const std::string& text, unsigned) {
+        std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
+        std::exit(1);
+        return 0;
+    });
+    std::string folder = TempDirectory() + "kx-bench-codes-" + std::to_string(::getpid()) + "/";
+    MakeDirectories(folder);
+    std::string path = folder + "PCDatabase.qbc";
+    std::string rawPath = folder + "raw.bin";
+
+    CodeLibrary database = MakeDatabase();
+    database.SaveCodeFile(path);
+    if (argc > 1) {  // keep a copy of the generated database, for profiling
+        CodeLibrary(database).SaveCodeFile(argv[1]);
+    }
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    std::printf("database: %zu games, 100000 cheats, %zu bytes\n", database.games.size(),
+                bytes.size());
+
+    const int runs = 7;
+    double save = BestSeconds(runs, [&] { database.SaveCodeFile(path); });
+    double rawWrite = BestSeconds(runs, [&] { RawWrite(rawPath, bytes); });
+    double load = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        CodeLibrary loaded;  // freed after the timing: freeing is not part of loading
+        load = std::min(load, BestSeconds(1, [&] { loaded.LoadCodeFile(path); }));
+    }
+    double rawRead = BestSeconds(runs, [&] {
+        std::string sink;  // a fresh buffer, as the loader reads into one
+        RawRead(rawPath, sink);
+    });
+
+    std::vector<Cheat> small = OneGameCheats(500);
+    std::vector<Cheat> large = OneGameCheats(5000);
+    double addSmall = AddToOneGame(small);
+    double addLarge = AddToOneGame(large);
+    double addLinear = BestSeconds(3, [&] {
+        std::vector<Cheat> cheats;
+        for (const Cheat& cheat : large) {
+            AddLinear(cheats, cheat);
+        }
+    });
+
+    std::printf("load %.2f ms, raw read %.2f ms\n", load * 1e3, rawRead * 1e3);
+    std::printf("save %.2f ms, raw write (fsync) %.2f ms\n", save * 1e3, rawWrite * 1e3);
+    std::printf(
+        "AddCheat into one game: 500 in %.2f ms, 5000 in %.2f ms; plain scan 5000 in %.2f ms\n",
+        addSmall * 1e3, addLarge * 1e3, addLinear * 1e3);
+    std::printf("RATIO codefile_load_vs_raw_read %.2f (goal <= 4)\n", load / rawRead);
+    std::printf("RATIO codefile_save_vs_raw_write %.2f (goal <= 4)\n", save / rawWrite);
+    std::printf("RATIO addcheat_5000_vs_10x500 %.2f (goal <= 2)\n", addLarge / (10 * addSmall));
+    std::printf("RATIO addcheat_indexed_vs_plain_scan %.2f (goal <= 1)\n", addLarge / addLinear);
+
+    std::filesystem::remove_all(folder);
+    return 0;
+}
