@@ -33,10 +33,10 @@ struct CartState {
     bool gameInserted = true;
     std::array<uint8_t, 20> gameHeader{};  // bytes 0-11 the title
     CartSaveKind saveKind = CartSaveKind::Normal;
-    std::string save;       // the game cartridge's save memory (its size is the save size)
+    std::string save;  // the game cartridge's save memory (its size is the save size)
     bool pretendRestore = false;
 
-    std::string firmware;   // the last image flashed (empty: the factory image)
+    std::string firmware;  // the last image flashed (empty: the factory image)
 };
 
 // A cartridge as kobaltrix-cartsim creates it when its state file is missing: no codes, a game

@@ -16,10 +16,10 @@ namespace kx {
 
 // Why the last search did not open the cartridge.
 enum class LinkFailure {
-    None,           // the last search succeeded (or none ran yet)
-    NoCartridge,    // no instance was the cartridge
-    AccessDenied,   // the cartridge is there but this user may not open it
-    DeviceError,    // the cartridge was found but could not be configured or bound
+    None,          // the last search succeeded (or none ran yet)
+    NoCartridge,   // no instance was the cartridge
+    AccessDenied,  // the cartridge is there but this user may not open it
+    DeviceError,   // the cartridge was found but could not be configured or bound
 };
 
 class DeviceLink {

@@ -14,10 +14,10 @@
 namespace kx {
 
 struct DeviceOperation {
-    DeviceLink* link = nullptr;          // null: the process's link
-    MessageTarget* notify = nullptr;     // receives the completion message
+    DeviceLink* link = nullptr;       // null: the process's link
+    MessageTarget* notify = nullptr;  // receives the completion message
     uint32_t completionMessage = WM_WORKER_DONE;
-    uint64_t completionCode = 0;         // wParam of the completion message
+    uint64_t completionCode = 0;  // wParam of the completion message
     // The exchange; may throw CUsbException.
     std::function<void(DeviceLink&)> exchange;
     // Called on a CUsbException after the exchange stopped (restore flags, show the message).

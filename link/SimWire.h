@@ -10,13 +10,13 @@
 namespace kx {
 
 enum SimMessageType : uint32_t {
-    kSimList = 1,      // host: how many instances; answer: value = count
-    kSimOpen = 2,      // host: value = instance; answer: status
-    kSimIoctl = 3,     // host: code, value = output size, payload = input; answer: status,
-                       // value = bytes returned, payload = output
-    kSimWrite = 4,     // host: payload = bulk OUT data on the bound pipe (no answer)
-    kSimAnswer = 0x80, // cartridge side: answer to the last kSimList / kSimOpen / kSimIoctl
-    kSimData = 0x81,   // cartridge side: bulk IN data
+    kSimList = 1,       // host: how many instances; answer: value = count
+    kSimOpen = 2,       // host: value = instance; answer: status
+    kSimIoctl = 3,      // host: code, value = output size, payload = input; answer: status,
+                        // value = bytes returned, payload = output
+    kSimWrite = 4,      // host: payload = bulk OUT data on the bound pipe (no answer)
+    kSimAnswer = 0x80,  // cartridge side: answer to the last kSimList / kSimOpen / kSimIoctl
+    kSimData = 0x81,    // cartridge side: bulk IN data
 };
 
 struct SimHeader {

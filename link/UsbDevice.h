@@ -26,8 +26,8 @@ class CUsbDevice {
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
 
-    UsbStatus IoControl(uint32_t code, const void* in, uint32_t inSize, void* out,
-                        uint32_t outSize, uint32_t* bytesReturned = nullptr);
+    UsbStatus IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                        uint32_t* bytesReturned = nullptr);
     UsbStatus GetDriverInfo(uint8_t out12[kDriverInfoSize]);
     UsbStatus GetDeviceDescriptor(uint8_t out18[kDeviceDescriptorSize]);
     UsbStatus SetConfiguration(const uint8_t record260[kSetConfigurationSize]);
