@@ -40,7 +40,7 @@ struct CartState {
 };
 
 // A cartridge as kobaltrix-cartsim creates it when its state file is missing: no codes, a game
-// cartridge titled "KOBALTRIXDEMO" with an 8192-byte save.
+// cartridge titled "KX DEMO GAME" with an 8192-byte save.
 CartState DefaultCartState();
 
 // Code-space figure of a list: the bytes it takes in the cartridge's code area.
