@@ -9,6 +9,8 @@
 
 namespace kx {
 
+struct SaveRecord;
+
 struct SaveEntry {
     std::string saveName;
     int32_t checked = 0;  // 1 = ticked
@@ -81,6 +83,10 @@ class SaveStore {
     std::vector<SaveGame> games;
     std::string pattern;      // the last pattern listed
     uint32_t totalBytes = 0;  // sum of dataLength of every file added since Clear()
+
+  private:
+    class Merger;
+    static SaveEntry EntryOf(SaveRecord&& record, std::string&& path);
 };
 
 // The store of the saves on this PC, shared by the start-up, the saves pages and the backup
