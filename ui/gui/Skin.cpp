@@ -872,7 +872,12 @@ QString Skin::DialogStyleSheet() {
         "QPushButton:pressed { background: #15171b; }"
         "QPushButton:default { border: 2px solid #3aa0ff; }"
         "QPushButton:disabled { color: #6a6f78; border-color: #3a3e46; }"
-        "QCheckBox { color: #ffffff; }");
+        "QCheckBox { color: #ffffff; }"
+        "QScrollBar { background: #16181c; width: 14px; height: 14px; margin: 0; }"
+        "QScrollBar::handle { background: #646e7e; border-radius: 4px; min-height: 16px;"
+        "  min-width: 16px; margin: 2px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
 }
 
 QColor Skin::WindowColor() {
