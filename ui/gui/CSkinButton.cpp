@@ -56,6 +56,11 @@ void CSkinButton::SetTextRect(const QRect& rect) {
     update();
 }
 
+void CSkinButton::SetCaptionDrawn(bool drawn) {
+    captionDrawn_ = drawn;
+    update();
+}
+
 QSize CSkinButton::sizeHint() const {
     return normal_.isNull() ? QSize(95, 22) : normal_.size();
 }
@@ -72,7 +77,7 @@ void CSkinButton::paintEvent(QPaintEvent*) {
         // Copied from its top-left corner over the client size.
         p.drawPixmap(QPoint(0, 0), bitmap, QRect(QPoint(0, 0), size()));
     }
-    if (!text().isEmpty()) {
+    if (captionDrawn_ && !text().isEmpty()) {
         QRect area = textRect_.isEmpty() ? rect() : textRect_;
         if (state_ == 2) {
             area.translate(1, 1);

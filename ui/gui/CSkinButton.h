@@ -29,6 +29,8 @@ class CSkinButton : public QAbstractButton {
     void SetHotRect(const QRect& rect);
     // Where the caption is drawn; empty (the default) means centred over the whole button.
     void SetTextRect(const QRect& rect);
+    // A button too small for words keeps its caption (for the owner to read) without drawing it.
+    void SetCaptionDrawn(bool drawn);
 
     int RepaintRequests() const { return repaints_; }
     QSize sizeHint() const override;
@@ -52,6 +54,7 @@ class CSkinButton : public QAbstractButton {
     bool wholeHotArea_ = true;
     QRect hotRect_;
     QRect textRect_;
+    bool captionDrawn_ = true;
     int repaints_ = 0;
 };
 
