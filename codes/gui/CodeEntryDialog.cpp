@@ -67,6 +67,7 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName("1049");
     notes_->setMinimumHeight(80);
+    notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     add_ = MakeButton("AddCode", this);
     removeSelected_ = MakeButton("RemoveSelectedCode", this);
     removeAll_ = MakeButton("RemoveAllCodes", this);

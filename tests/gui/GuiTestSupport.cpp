@@ -12,6 +12,7 @@ QString SaveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = QString(KX_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     const QString path = folder + "/" + name + ".png";
+    QCoreApplication::processEvents();  // let layouts settle before the picture
     widget->grab().save(path, "PNG");
     return path;
 }

@@ -27,6 +27,7 @@ SaveDetailsDialog::SaveDetailsDialog(const SaveDetailsFields& fields, QWidget* p
     notes_->setObjectName("1061");
     notes_->setTabChangesFocus(true);
     notes_->setMinimumSize(320, 110);
+    notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QFormLayout;
     form->addRow(FromCore(NamedString("SaveName")), saveName_);
     form->addRow(FromCore(NamedString("Game")), game_);
