@@ -194,6 +194,12 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of saves)
 
         // Texts of the link area.
+        {"UsbAccessDenied",
+         "Your Kobaltrix is connected, but this user may not open it.\n"
+         "Install the device rule that comes with the program and plug the cartridge in "
+         "again:\n"
+         "  sudo cp 70-kobaltrix.rules /etc/udev/rules.d/\n"
+         "  sudo udevadm control --reload-rules"},
         // (end of link)
 
         // Texts of the online area.

@@ -1,0 +1,69 @@
+#include "link/DeviceWorker.h"
+
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+
+namespace kx {
+
+void RunDeviceOperation(const DeviceOperation& operation) {
+    DeviceLink& link = operation.link ? *operation.link : TheDeviceLink();
+    link.EnsureOpen();
+    try {
+        if (operation.exchange) {
+            operation.exchange(link);
+        }
+    } catch (const CUsbException& failure) {
+        if (operation.onUsbFailure) {
+            operation.onUsbFailure(failure);
+        }
+    } catch (...) {
+        // Any other failure still closes the link and reports completion, or the starter
+        // would wait for ever with its window disabled.
+    }
+    link.CloseCartridge();
+    if (operation.notify) {
+        WindowMessage done;
+        done.id = operation.completionMessage;
+        done.wParam = operation.completionCode;
+        operation.notify->Post(std::move(done));
+    }
+}
+
+std::thread StartDeviceWorker(DeviceOperation operation) {
+    return std::thread([operation = std::move(operation)] { RunDeviceOperation(operation); });
+}
+
+void PostProgressText(MessageTarget* progress, std::string text) {
+    if (!progress) {
+        return;
+    }
+    WindowMessage message;
+    message.id = WM_PROGRESS_TEXT;
+    message.payload = std::move(text);
+    progress->Post(std::move(message));
+}
+
+void PostProgressPos(MessageTarget* progress, uint64_t done, int64_t total) {
+    if (!progress) {
+        return;
+    }
+    WindowMessage message;
+    message.id = WM_PROGRESS_POS;
+    message.wParam = done;
+    message.lParam = total;
+    progress->Post(std::move(message));
+}
+
+void PostProgress(MessageTarget* progress, std::string text, uint64_t done, int64_t total) {
+    PostProgressText(progress, std::move(text));
+    PostProgressPos(progress, done, total);
+}
+
+void ShowUsbFailure(int messageId, const DeviceLink& link) {
+    ShowMessageId(messageId);
+    if (link.LastFailure() == LinkFailure::AccessDenied) {
+        ShowMessage(NamedString("UsbAccessDenied"));
+    }
+}
+
+}  // namespace kx
