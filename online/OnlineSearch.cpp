@@ -233,6 +233,11 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
     }
 }
 
+void DatabaseReadFailed(SearchRequest& request) {
+    ShowMessage(NamedString("ErrorOpeningDatabase"));
+    NoteError(request, NamedString("ErrorOpeningDatabase"));
+}
+
 // Reads one database file as it downloads. False when the search is to start again with the
 // pending text (already in localText); true when it has ended.
 template <class Game>
@@ -241,7 +246,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
     DatabaseFileReader<HttpStream> reader(file);
     DbHeader header;
     if (!reader.ReadHeader(header)) {
-        ShowMessage(NamedString("ErrorOpeningDatabase"));
+        DatabaseReadFailed(request);
         return true;
     }
     request.gamesTotal = header.games;
@@ -264,7 +269,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
         }
         // The name decides whether the rest of the record is kept or only read past.
         if (!reader.ReadString(game.name)) {
-            ShowMessage(NamedString("ErrorOpeningDatabase"));
+            DatabaseReadFailed(request);
             return true;
         }
         bool match = ToLower1252(game.name).find(localText) != std::string::npos;
@@ -275,7 +280,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
             complete = reader.ReadSavesEntries(game, match);
         }
         if (!complete) {
-            ShowMessage(NamedString("ErrorOpeningDatabase"));
+            DatabaseReadFailed(request);
             return true;
         }
         if (match) {
@@ -297,7 +302,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
         Post(request, WM_ONLINE_SEARCH_PARTIAL, kind);
     }
     if (!reader.ReadTrailer()) {
-        ShowMessage(NamedString("ErrorOpeningDatabase"));
+        DatabaseReadFailed(request);
     }
     return true;
 }
