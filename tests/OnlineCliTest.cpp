@@ -69,3 +69,49 @@ TEST_F(OnlineCliTest, DownloadWritesTheFileOrFails) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(OnlineCliTest, ExportedDatabaseFilesSearchLikeTheDatabase) {
+    std::string db = env_.Dir() + "maker.db";
+    ASSERT_TRUE(test::MakeMakerDatabase(db,
+                                        {{"Golf", "Eagle", "12345678<br>.on", "n", "GBA"},
+                                         {"GOLF", "Birdie", "11111111<br>22222222", "", "GBA"},
+                                         {"Golf", "Elsewhere", "33333333", "", "N64"},
+                                         {"Tennis", "Ace", "87654321", "<NULL>", "GBA"}},
+                                        {{"Golf", "Hole<br>9", "g.qbs", "nine", "GBA"}}));
+    std::string versionFile = env_.Dir() + "version.txt";
+    test::WriteFileOrFail(versionFile,
+                          test::OdbcVersionFile(test::SqliteConnectString(db), "GBA", "Any"));
+    std::string codes = env_.ServerRoot() + "/codes.kxd", saves = env_.ServerRoot() + "/saves.kxd";
+    std::string tool = test::BuiltProgram("kx-export-db");
+    ASSERT_EQ(
+        std::system(
+            (tool + " '" + versionFile + "' '" + codes + "' '" + saves + "' > /dev/null").c_str()),
+        0);
+    std::string bytes = test::ReadFileOrEmpty(codes);
+    MemorySource source(bytes);
+    DatabaseFileReader<MemorySource> reader(source);
+    DbHeader header;
+    ASSERT_TRUE(reader.ReadHeader(header));
+    EXPECT_EQ(header.games, 2u);
+    EXPECT_EQ(header.entries, 3u);
+    DbCodesGame game;
+    ASSERT_TRUE(reader.ReadCodesGame(game, true));
+    EXPECT_EQ(game.name, "Golf");
+    ASSERT_EQ(game.cheats.size(), 2u);
+    EXPECT_EQ(game.cheats[0].flags, 1u);
+    EXPECT_EQ(game.cheats[1].codes, (std::vector<std::string>{"11111111", "22222222"}));
+
+    env_.PutVersionFile("[FILE_SAVES_DATABASE]\n" + env_.Server().Url("/saves.kxd") + "\n");
+    test::CliRun run = RunOnlineCli({"--json", "online", "search", "golf", "--saves"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("{\"name\":\"Hole 9\",\"path\":\"http://127.0.0.1/saves/g.qbs\","
+                           "\"notes\":\"nine\""),
+              std::string::npos)
+        << run.out;
+}
+
+}  // namespace
+}  // namespace kx
