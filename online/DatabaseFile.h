@@ -2,9 +2,9 @@
 // The downloadable codes and saves database files: a 16-byte header, the number of games and of
 // entries, the game records, a 10-byte trailer. Numbers are 32-bit little-endian; a string is a
 // 32-bit length and that many bytes. The reader pulls from any source with
-// `bool ReadExact(void*, size_t)` (an HttpStream while the file downloads, memory in tests) and
-// checks every length against what arrives: a file that ends early or claims absurd lengths is
-// refused, and memory stays bounded whatever it claims.
+// `bool ReadExact(void*, size_t)` and `bool Skip(size_t)` (an HttpStream while the file downloads,
+// memory in tests) and checks every length against what arrives: a file that ends early or claims
+// absurd lengths is refused, and memory stays bounded whatever it claims.
 
 #include <cstdint>
 #include <cstring>
@@ -103,7 +103,8 @@ class DatabaseFileReader {
                 }
             }
             if (keep) {
-                game.cheats.push_back(cheat);
+                game.cheats.push_back(std::move(cheat));
+                cheat = DbCheat{};
             }
         }
         return true;
@@ -121,7 +122,8 @@ class DatabaseFileReader {
                 return false;
             }
             if (keep) {
-                game.saves.push_back(save);
+                game.saves.push_back(std::move(save));
+                save = DbSave{};
             }
         }
         return true;
@@ -170,18 +172,10 @@ class DatabaseFileReader {
         if (!ReadWord(length) || length > kDbMaxStringBytes) {
             return false;
         }
-        while (length > 0) {
-            uint32_t piece = length < sizeof scratch_ ? length : sizeof scratch_;
-            if (!source_.ReadExact(scratch_, piece)) {
-                return false;
-            }
-            length -= piece;
-        }
-        return true;
+        return source_.Skip(length);
     }
 
     Source& source_;
-    char scratch_[4096];
 };
 
 // A source over bytes in memory.
@@ -194,6 +188,14 @@ class MemorySource {
             return false;
         }
         std::memcpy(out, bytes_.data() + pos_, size);
+        pos_ += size;
+        return true;
+    }
+    bool Skip(size_t size) {
+        if (size > bytes_.size() - pos_) {
+            pos_ = bytes_.size();
+            return false;
+        }
         pos_ += size;
         return true;
     }

@@ -102,6 +102,7 @@ bool HttpStream::Open(const std::string& url, const HttpTimeouts& timeouts) {
     }
     ConfigureHttpHandle(easy_, timeouts);
     curl_easy_setopt(E(easy_), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(E(easy_), CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(E(easy_), CURLOPT_WRITEFUNCTION, &HttpStream::OnData);
     curl_easy_setopt(E(easy_), CURLOPT_WRITEDATA, this);
     curl_easy_setopt(E(easy_), CURLOPT_HEADERFUNCTION, &HttpStream::OnHeader);
@@ -131,6 +132,7 @@ bool HttpStream::Pump() {
         paused_ = false;
         curl_easy_pause(E(easy_), CURLPAUSE_CONT);
     }
+    size_t before = buffer_.size() - readPos_;
     int running = 0;
     curl_multi_perform(M(multi_), &running);
     int left = 0;
@@ -146,7 +148,8 @@ bool HttpStream::Pump() {
         }
         return false;
     }
-    if (!paused_) {
+    // Wait for the socket only when this round brought nothing to read.
+    if (!paused_ && buffer_.size() - readPos_ == before) {
         curl_multi_poll(M(multi_), nullptr, 0, 100, nullptr);
     }
     return true;
@@ -174,8 +177,23 @@ size_t HttpStream::Read(void* out, size_t size) {
     return copied;
 }
 
-bool HttpStream::ReadExact(void* out, size_t size) {
-    return Read(out, size) == size;
+bool HttpStream::Skip(size_t size) {
+    while (size > 0) {
+        size_t available = buffer_.size() - readPos_;
+        if (available == 0) {
+            if (easy_ == nullptr || !Pump()) {
+                if (buffer_.size() == readPos_) {
+                    return false;
+                }
+            }
+            continue;
+        }
+        size_t take = std::min(available, size);
+        readPos_ += take;
+        bytesRead_ += take;
+        size -= take;
+    }
+    return true;
 }
 
 bool HttpStream::ReadLine(std::string& line, size_t maxBytes) {

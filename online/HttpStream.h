@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "online/Internet.h"
@@ -31,7 +32,17 @@ class HttpStream {
     // failure. 0 means the end (see Failed()).
     size_t Read(void* out, size_t size);
     // Reads exactly size bytes; false when the data ends early or the transfer fails.
-    bool ReadExact(void* out, size_t size);
+    bool ReadExact(void* out, size_t size) {
+        if (buffer_.size() - readPos_ >= size) {  // the common case: already here
+            std::memcpy(out, buffer_.data() + readPos_, size);
+            readPos_ += size;
+            bytesRead_ += size;
+            return true;
+        }
+        return Read(out, size) == size;
+    }
+    // Reads past size bytes without copying them.
+    bool Skip(size_t size);
     // Reads one line ending at a line feed (the line feed not included). False at the end of the
     // data with nothing read. A line longer than maxBytes is a failure.
     bool ReadLine(std::string& line, size_t maxBytes);
