@@ -35,9 +35,9 @@ StatisticsTexts ComputeStatistics(const StatisticsFigures& figures) {
         } else {
             texts.cartridge[0] = Count(figures.cartridgeCheatCount);
             texts.cartridge[1] = Count(figures.cartridgeGameCount);
-            texts.cartridge[2] = FormatText(
-                "%3.2f", static_cast<double>(figures.cartridgeCodeSpaceUsage) * 100.0 /
-                             static_cast<double>(kCartridgeCodeSpace));
+            texts.cartridge[2] =
+                FormatText("%3.2f", static_cast<double>(figures.cartridgeCodeSpaceUsage) * 100.0 /
+                                        static_cast<double>(kCartridgeCodeSpace));
         }
     }
 

@@ -226,6 +226,37 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of views)
 
         // Texts of the app area.
+        {"AppTitle", "Kobaltrix for GBA"},
+        {"AppSubtitle", "Cheat codes and game saves for your Kobaltrix"},
+        {"AppSearch", "Online search"},
+        {"AppCaptionHelp", "Help!"},
+        {"AppCaptionUpgrade", "Upgrade"},
+        {"AppCaptionCodes", "Codes"},
+        {"AppCaptionSaves", "Saves"},
+        {"AppCaptionCartridge", "Kobaltrix"},
+        {"AppCaptionPc", "PC Database"},
+        {"AppCaptionOnline", "Online"},
+        {"AppViewCodes", "Cheat codes"},
+        {"AppViewSaves", "Game saves"},
+        {"AppSourceCartridge", "On your Kobaltrix"},
+        {"AppSourcePc", "In your PC Database"},
+        {"AppSourceOnline", "In the online database"},
+        {"AppStatCartCheats", "Cheats:"},
+        {"AppStatCartGames", "Games:"},
+        {"AppStatCartUsed", "Used %:"},
+        {"AppStatPcCheats", "Cheats:"},
+        {"AppStatPcSaves", "Saves:"},
+        {"AppStatPcGames", "Games:"},
+        {"AppStatPcFree", "Disk free %:"},
+        {"AppStatOnlineCheats", "Cheats:"},
+        {"AppStatOnlineSaves", "Saves:"},
+        {"AppStatOnlineGames", "Games:"},
+        {"AppStatSavesHint", "Press Kobaltrix above to back up the save of the inserted game"},
+        {"AppProgressTitle", "Kobaltrix for GBA"},
+        {"AppHelpMissing", "The help pages of Kobaltrix for GBA could not be opened."},
+        {"AppPathTooLong",
+         "The file's path is too long to hand to the running Kobaltrix for GBA; open it "
+         "from there."},
         // (end of app)
     };
     return table;

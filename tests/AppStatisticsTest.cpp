@@ -64,10 +64,8 @@ TEST(AppStatisticsTest, FreeSpaceShare) {
     };
     const Case cases[] = {
         {0, 0, "N/A"},  // nothing measured and nothing stored: no share to show
-        {0, 10, "0.00"},
-        {10, 0, "100.00"},
-        {1, 999, "0.10"},
-        {uint64_t{1} << 42, uint64_t{1} << 42, "50.00"},  // beyond 32 bits
+        {0, 10, "0.00"},  {10, 0, "100.00"},
+        {1, 999, "0.10"}, {uint64_t{1} << 42, uint64_t{1} << 42, "50.00"},  // beyond 32 bits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FreeSpaceText(c.free, c.used), c.text) << c.free << " " << c.used;

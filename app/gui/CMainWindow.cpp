@@ -1,0 +1,772 @@
+#include "app/gui/CMainWindow.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+
+#include "app/MainIndicators.h"
+#include "app/OpenedFile.h"
+#include "app/Settings.h"
+#include "app/WindowlessDownload.h"
+#include "app/gui/MainWindowSkin.h"
+#include "app/gui/ViewPlaceholder.h"
+#include "codes/PcCodeDatabase.h"
+#include "link/CodeListTransfer.h"
+#include "link/DeviceLink.h"
+#include "link/DeviceWorker.h"
+#include "link/FirmwareUpgrade.h"
+#include "link/SaveTransfer.h"
+#include "online/Internet.h"
+#include "online/OnlineSearch.h"
+#include "online/SetupLaunch.h"
+#include "online/UpdateCheck.h"
+#include "online/VersionInfo.h"
+#include "online/gui/DownloadDialog.h"
+#include "online/gui/ProgressDialog.h"
+#include "platform/Interaction.h"
+#include "platform/MessageBox.h"
+#include "res/Constants.h"
+#include "res/Strings.h"
+#include "ui/gui/AddToolTip.h"
+#include "ui/gui/BusyWindow.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/FramelessDrag.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/QtMessageTarget.h"
+#include "ui/gui/RoundedRegion.h"
+#include "ui/gui/Skin.h"
+#include "ui/gui/SplashWindow.h"
+#include "ui/gui/WindowMessageEvent.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kStatisticsColumns[3] = {186, 403, 623};
+constexpr int kStatisticsRows[3] = {474, 493, 512};
+constexpr int kCellWidth = 46;
+constexpr int kCellHeight = 13;
+const QColor kStatisticsBackground(0xE2, 0xE2, 0xE2);
+const QRect kMeterRect(698, 460, 32, 74);
+const QRect kActivityRect(524, 40, 17 * 5 + 9, 35);
+// Partial online results are rebuilt at most this often.
+constexpr qint64 kPartialRebuildMs = 200;
+
+qint64 NowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
+CMainWindow::CMainWindow(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      target_(QtMessageTarget::Create(this)) {
+    setWindowTitle(FromCore(LoadString(303)));
+    setObjectName("KobaltrixGBA");
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connected_ = [] { return InternetConnected(); };
+
+    const int width = MainWindowSkin::Top().width();
+    const int height = MainWindowSkin::Top().height() + MainWindowSkin::Lower(1).height();
+    setFixedSize(width, height);
+    shape_ = RoundedRegion(QRect(2, 2, width - 3, height - 3), 60);
+    setMask(shape_);
+
+    MakeButton(kClose, 218, 217, 216, {703, 18, 19, 19}, 371, nullptr);
+    MakeButton(kMinimize, 224, 223, 222, {681, 18, 19, 19}, 370, nullptr);
+    MakeButton(kHelp, 221, 220, 219, {638, 18, 40, 19}, 369, "AppCaptionHelp");
+    MakeButton(kUpgrade, 142, 141, 140, {647, 57, 68, 22}, 3, "AppCaptionUpgrade");
+    MakeButton(kCodes, 237, 237, 237, {294, 122, 118, 47}, 1, "AppCaptionCodes");
+    MakeButton(kSaves, 240, 239, 238, {469, 122, 118, 47}, 2, "AppCaptionSaves");
+    MakeButton(kCartridge, 230, 229, 228, {77, 436, 127, 35}, 365, "AppCaptionCartridge")
+        ->SetTextRect(QRect(QPoint(10, 10), QPoint(110, 21)));
+    MakeButton(kPcDatabase, 236, 235, 234, {291, 436, 128, 35}, 364, "AppCaptionPc")
+        ->SetTextRect(QRect(QPoint(10, 10), QPoint(114, 21)));
+    MakeButton(kOnline, 227, 226, 225, {504, 436, 156, 35}, 362, "AppCaptionOnline")
+        ->SetTextRect(QRect(QPoint(10, 10), QPoint(142, 21)));
+
+    codesPage_ = new ViewPlaceholder(1, this);
+    savesPage_ = new ViewPlaceholder(2, this);
+    for (ViewPlaceholder* page : {codesPage_, savesPage_}) {
+        page->setGeometry(MainWindowSkin::PageRect());
+        page->hide();
+    }
+
+    drag_ = new FramelessDrag(this, QRect(QPoint(30, 100), QPoint(730, 530)));
+
+    timer101_.setInterval(50);
+    timer113_.setInterval(500);
+    timer119_.setInterval(30000);
+    connect(&timer101_, &QTimer::timeout, this, &CMainWindow::Tick101);
+    connect(&timer113_, &QTimer::timeout, this, &CMainWindow::Tick113);
+    connect(&timer119_, &QTimer::timeout, this, [] {});
+}
+
+CMainWindow::~CMainWindow() {
+    target_->Detach();
+    JoinWorkers();
+    delete progress_;
+    delete busy_;
+}
+
+CSkinButton* CMainWindow::MakeButton(int id, int normal, int hover, int pressed, QRect place,
+                                     int tooltip, const char* captionKey) {
+    auto* button = new CSkinButton(this, id);
+    button->SetBitmaps(normal, hover, pressed);
+    button->setGeometry(place);
+    if (captionKey != nullptr) {
+        button->setText(FromCore(NamedString(captionKey)));
+    } else {
+        button->SetCaptionDrawn(false);
+    }
+    button->SetState(1, false);
+    AddToolTip(button, tooltip);
+    connect(button, &QAbstractButton::clicked, this, [this, id] { Command(id); });
+    buttons_[id] = button;
+    return button;
+}
+
+CSkinButton* CMainWindow::Button(int id) const {
+    auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+int CMainWindow::Highlighted(int id) const {
+    CSkinButton* button = Button(id);
+    return button == nullptr ? 0 : button->State();
+}
+
+void CMainWindow::SetOpenedFile(const std::string& path) {
+    openedFile_ = path;
+    fileGiven_ = true;
+}
+
+void CMainWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!initialised_) {
+        Initialise();
+    }
+}
+
+void CMainWindow::Initialise() {
+    if (initialised_) {
+        return;
+    }
+    initialised_ = true;
+    if (QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    SplashWindow::ShowSplash(this);
+    timer101_.start();
+    timer113_.start();
+    timer119_.start();
+    ShowView(startPage_ == 2 ? 2 : 1);
+    if (fileGiven_) {
+        fileGiven_ = false;
+        HandleOpenedFile(openedFile_);
+    }
+    // Both views' figures measure the disk of the program folder once.
+    diskFreeCodes_ = DiskFreeBytes(ProgramDirectory);
+    diskFreeSaves_ = DiskFreeBytes(ProgramDirectory);
+    RefreshStatistics(true);
+}
+
+void CMainWindow::SetViewBitmaps() {
+    const bool codes = currentView_ == 1;
+    Button(kCodes)->SetBitmaps(codes ? 237 : 243, codes ? 237 : 242, codes ? 237 : 241);
+    Button(kSaves)->SetBitmaps(codes ? 240 : 244, codes ? 239 : 244, codes ? 238 : 244);
+    Button(kCartridge)->SetBitmaps(codes ? 230 : 233, codes ? 229 : 232, codes ? 228 : 231);
+    Button(kCodes)->SetState(codes ? 2 : 1, Button(kCodes)->Hover());
+    Button(kSaves)->SetState(codes ? 1 : 2, Button(kSaves)->Hover());
+}
+
+void CMainWindow::Highlight(int sourceButton) {
+    for (int id : {kCartridge, kPcDatabase, kOnline}) {
+        CSkinButton* button = Button(id);
+        button->SetState(id == sourceButton ? 2 : 1, button->Hover());
+    }
+    update(QRect(60, 426, 620, 50));
+}
+
+void CMainWindow::ShowView(int view) {
+    if (view != 1 && view != 2) {
+        view = 1;  // a stored page other than the saves page shows the codes page
+    }
+    if (view == currentView_) {
+        return;
+    }
+    ViewPlaceholder* leaving = currentView_ == 1 ? codesPage_ : savesPage_;
+    if (currentView_ != 0) {
+        leaving->hide();
+    }
+    currentView_ = view;
+    AddToolTip(Button(kPcDatabase), 364);
+    AddToolTip(Button(kCartridge), view == 1 ? 365 : 366);
+    ViewPlaceholder* page = view == 1 ? codesPage_ : savesPage_;
+    page->setGeometry(MainWindowSkin::PageRect());
+    page->show();
+    SetViewBitmaps();
+    Highlight(kCartridge + page->Source());
+    page->setFocus();
+    RefreshStatistics(true);
+    update();
+}
+
+void CMainWindow::Command(int id) {
+    switch (id) {
+        case kClose:
+            done(1);
+            break;
+        case kMinimize:
+            showMinimized();
+            break;
+        case kHelp:
+            OpenHelp();
+            break;
+        case kCodes:
+            ShowView(1);
+            break;
+        case kSaves:
+            ShowView(2);
+            break;
+        case kCartridge:
+        case kPcDatabase:
+        case kOnline:
+            OnSourceButton(id);
+            break;
+        case kUpgrade:
+            StartUpgradeCheck();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindow::OnSourceButton(int id) {
+    const int source = id - kCartridge;
+    if (currentView_ == 1) {
+        codesPage_->ShowSource(source);
+        Highlight(id);
+    } else if (id == kCartridge) {
+        // The cartridge has no list of saves to show: its button backs up the inserted game's
+        // save, and the view shows the PC store it lands in, whatever the backup's outcome.
+        Highlight(kPcDatabase);
+        StartCartridgeBackup();
+        savesPage_->ShowSource(1);
+    } else {
+        savesPage_->ShowSource(source);
+        Highlight(id);
+    }
+    RefreshStatistics(true);
+}
+
+void CMainWindow::StartCartridgeBackup() {
+    if (backupThread_.joinable() || flashThread_.joinable()) {
+        return;  // one cartridge operation at a time
+    }
+    OpenProgress();
+    SaveBackupParams params;
+    params.notify = target_.get();
+    params.progress = progress_->Target().get();
+    params.store = &PcSaveStore();
+    params.storedPath = &backupPath_;
+    backupPath_.clear();
+    backupThread_ = StartSaveBackup(params);
+}
+
+void CMainWindow::OnWorkerDone(uint64_t code) {
+    if (code != kSaveBackupDone || !backupThread_.joinable()) {
+        return;
+    }
+    backupThread_.join();
+    PcSaveStore().SortStore();
+    CloseProgress();
+    ComeBack();
+    savesPage_->Refresh();
+    RefreshStatistics(true);
+}
+
+void CMainWindow::HandleOpenedFile(const std::string& path) {
+    switch (ClassifyOpenedFile(path)) {
+        case OpenedFileKind::Firmware:
+            ReadAndFlashFirmware(path);
+            break;
+        case OpenedFileKind::SaveFile:
+            ShowView(2);
+            PcSaveStore().ImportSaveFile(path);
+            PcSaveStore().SortStore();
+            savesPage_->ShowSource(1);
+            savesPage_->Refresh();
+            Highlight(kPcDatabase);
+            break;
+        case OpenedFileKind::CodeFile:
+            MergeCodeFileIntoPcDatabase(path);
+            ShowView(1);
+            codesPage_->ShowSource(1);
+            codesPage_->Refresh();
+            Highlight(kPcDatabase);
+            break;
+        case OpenedFileKind::Ignored:
+            break;
+    }
+    RefreshStatistics(true);
+}
+
+void CMainWindow::HandleDroppedUrls(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            HandleOpenedFile(PathToCore(url.toLocalFile()));
+        }
+    }
+}
+
+void CMainWindow::HandleInstanceRequest(const InstanceRequest& request) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (request.command != kInstanceOpenFile) {
+        return;
+    }
+    if (!isEnabled()) {
+        // A cartridge operation is running and may be adding to the stores; the file waits.
+        QTimer::singleShot(250, this, [this, request] { HandleInstanceRequest(request); });
+        return;
+    }
+    HandleOpenedFile(request.path);
+}
+
+void CMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainWindow::dropEvent(QDropEvent* event) {
+    if (!isEnabled()) {
+        return;
+    }
+    event->acceptProposedAction();
+    HandleDroppedUrls(event->mimeData()->urls());
+}
+
+void CMainWindow::Tick101() {
+    for (auto& [id, button] : buttons_) {
+        button->UpdateHover();
+    }
+    meterLevel_ = NextMeterLevel(meterLevel_, connected_ ? connected_() : false);
+    if (meterLevel_ != shownMeterLevel_) {
+        update(kMeterRect);
+    }
+    (currentView_ == 2 ? savesPage_ : codesPage_)->UpdateButtonHover();
+}
+
+void CMainWindow::Tick113() {
+    if (SearchRunning.load() != 0) {
+        activityCount_ = NextActivityCount(activityCount_);
+        update(kActivityRect);
+    }
+    RefreshStatistics(false);
+}
+
+StatisticsFigures CMainWindow::GatherFigures() const {
+    StatisticsFigures figures;
+    figures.view = currentView_ == 2 ? 2 : 1;
+    figures.cartridgeCheatCount = static_cast<int32_t>(CartridgeCheatCount.load());
+    figures.cartridgeGameCount = static_cast<int32_t>(CartridgeGameCount.load());
+    figures.cartridgeCodeSpaceUsage = CartridgeCodeSpaceUsage.load();
+    const OnlineStatistics& online = TheOnlineStatistics();
+    if (figures.view == 1) {
+        int64_t cheats = 0;
+        for (const CodeGame& game : PcCodeDatabase.games) {
+            cheats += static_cast<int64_t>(game.cheats.size());
+        }
+        figures.pcEntries = cheats;
+        figures.pcGames = static_cast<int64_t>(PcCodeDatabase.games.size());
+        figures.pcBytes = PcCodeDatabase.fileBytes;
+        figures.diskFreeBytes = diskFreeCodes_;
+        figures.onlineEntries = online.codes.load();
+        figures.onlineGames = online.gamesWithCodes.load();
+    } else {
+        const SaveStore& store = PcSaveStore();
+        figures.pcEntries = store.SaveCount();
+        figures.pcGames = static_cast<int64_t>(store.games.size());
+        figures.pcBytes = store.totalBytes;
+        figures.diskFreeBytes = diskFreeSaves_;
+        figures.onlineEntries = online.saves.load();
+        figures.onlineGames = online.gamesWithSaves.load();
+    }
+    figures.onlineReported = figures.onlineEntries != 0 || figures.onlineGames != 0;
+    return figures;
+}
+
+void CMainWindow::RefreshStatistics(bool force) {
+    if (backupThread_.joinable()) {
+        return;  // the backup worker is adding to the save store
+    }
+    StatisticsTexts texts = ComputeStatistics(GatherFigures());
+    const bool changed = force || texts.cartridge != statistics_.cartridge ||
+                         texts.pc != statistics_.pc || texts.online != statistics_.online ||
+                         texts.cartridgeDrawn != statistics_.cartridgeDrawn;
+    statistics_ = std::move(texts);
+    if (changed) {
+        update(QRect(60, 470, 620, 60));
+    }
+}
+
+void CMainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Where the platform cannot shape the window, the corners outside its shape stay dark.
+    painter.fillRect(rect(), Qt::black);
+    painter.setClipRegion(shape_);
+    painter.drawPixmap(0, 0, MainWindowSkin::Top());
+    painter.drawPixmap(0, MainWindowSkin::kTopHeight, MainWindowSkin::Lower(currentView_));
+
+    // The plate behind the selected source.
+    int selected = -1;
+    for (int id : {kCartridge, kPcDatabase, kOnline}) {
+        if (Button(id)->State() == 2) {
+            selected = id - kCartridge;
+        }
+    }
+    if (selected >= 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRectF plate = QRectF(MainWindowSkin::SourcePlate(selected)).adjusted(-4, -3, 4, 3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(80, 200, 120, 70));
+        painter.drawRoundedRect(plate, 10, 10);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    for (int bar = 0; bar < kActivityBars; ++bar) {
+        BarRect r = ActivityBarRect(bar);
+        BarColor c = ActivityBarColor(bar, activityCount_);
+        painter.fillRect(QRect(r.x, r.y, r.width, r.height), QColor(c.red, c.green, c.blue));
+    }
+
+    painter.setFont(Skin::Font(true));
+    auto cell = [&](int column, int row, const std::string& text) {
+        QRect area(kStatisticsColumns[column], kStatisticsRows[row], kCellWidth, kCellHeight);
+        painter.fillRect(area, kStatisticsBackground);
+        painter.setPen(Qt::black);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, FromCore(text));
+    };
+    if (statistics_.cartridgeDrawn) {
+        for (int row = 0; row < 3; ++row) {
+            cell(0, row, statistics_.cartridge[row]);
+        }
+    }
+    for (int row = 0; row < 3; ++row) {
+        cell(1, row, statistics_.pc[row]);
+    }
+    for (int row = 0; row < 2; ++row) {
+        cell(2, row, statistics_.online[row]);
+    }
+
+    painter.drawPixmap(kMeterRect.topLeft(), Skin::Bitmap(MeterBitmapId(meterLevel_)));
+    shownMeterLevel_ = meterLevel_;
+}
+
+void CMainWindow::customEvent(QEvent* event) {
+    WindowMessage* message = AsWindowMessage(event);
+    if (message == nullptr) {
+        QDialog::customEvent(event);
+        return;
+    }
+    switch (message->id) {
+        case WM_ONLINE_SEARCH_DONE:
+            OnOnlineResults(true, message->lParam);
+            break;
+        case WM_ONLINE_SEARCH_PARTIAL:
+            OnOnlineResults(false, message->lParam);
+            break;
+        case WM_PROGRAM_TOO_OLD:
+            OnProgramTooOld();
+            break;
+        case WM_START_SETUP_DOWNLOAD:
+            DownloadAndStartSetup();
+            break;
+        case WM_FIRMWARE_DONE:
+            OnFirmwareDone();
+            break;
+        case WM_UPGRADE_CHECK_DONE:
+            OnUpgradeCheckDone();
+            break;
+        case WM_FLASH_FIRMWARE:
+            DownloadAndFlashFirmware();
+            break;
+        case WM_WORKER_DONE:
+            OnWorkerDone(message->wParam);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindow::OnOnlineResults(bool final, int64_t kind) {
+    SearchRequest& request = TheSearchRequest();
+    if (final) {
+        // The thread that posted it has ended, but a new search may already be filling the
+        // arrays, so they are still read under their lock.
+        {
+            std::lock_guard<std::mutex> hold(request.resultsLock);
+            RebuildOnlineResults(kind);
+        }
+        activityCount_ = 0;
+        SearchRunning = 0;
+        update(kActivityRect);
+        RefreshStatistics(true);
+        return;
+    }
+    if (SearchRunning.load() == 0) {
+        return;
+    }
+    const qint64 now = NowMs();
+    if (lastPartialRebuildMs_ >= 0 && now - lastPartialRebuildMs_ <= kPartialRebuildMs) {
+        return;
+    }
+    lastPartialRebuildMs_ = now;
+    std::lock_guard<std::mutex> hold(request.resultsLock);
+    RebuildOnlineResults(kind);
+}
+
+void CMainWindow::RebuildOnlineResults(int64_t kind) {
+    SearchRequest& request = TheSearchRequest();
+    ++onlineRebuilds_;
+    if (kind == kSearchSaves) {
+        onlineSaves_.Clear();
+        for (const OnlineSave& save : request.savesResults) {
+            SaveEntry entry;
+            entry.saveName = save.saveName;
+            entry.checked = static_cast<int32_t>(save.checked);
+            entry.flags = static_cast<int32_t>(save.flags);
+            entry.path = save.path;
+            entry.notes = save.notes;
+            onlineSaves_.AddEntry(save.gameName, entry);
+        }
+        if (currentView_ == 2 && savesPage_->Source() == 2) {
+            savesPage_->Refresh();
+        }
+    } else {
+        onlineCodes_.Clear();
+        for (const OnlineCheat& found : request.codesResults) {
+            Cheat cheat;
+            cheat.name = found.name;
+            cheat.flags = found.flags;
+            cheat.codes = found.codes;
+            cheat.notes = found.notes;
+            onlineCodes_.AddCheat(found.gameName, std::move(cheat));
+        }
+        if (currentView_ == 1 && codesPage_->Source() == 2) {
+            codesPage_->Refresh();
+        }
+    }
+}
+
+void CMainWindow::StartUpgradeCheck() {
+    if (updateThread_.joinable()) {
+        return;
+    }
+    delete busy_;
+    busy_ = new BusyWindow(nullptr);
+    busy_->move(geometry().center() - busy_->rect().center());
+    busy_->show();
+    setEnabled(false);
+    reenable_ = 1;
+    UpdateCheckRequest request;
+    request.window = target_.get();
+    request.reenable = &reenable_;
+    request.initialDelay = std::chrono::milliseconds(updateCheckDelayMs_);
+    request.firmwareVersion = [] { return GetFirmwareVersion(); };
+    updateThread_ = std::thread(UpdateCheckThread, std::move(request));
+}
+
+void CMainWindow::OnUpgradeCheckDone() {
+    if (updateThread_.joinable()) {
+        updateThread_.join();
+    }
+    delete busy_;
+    busy_ = nullptr;
+    if (reenable_.load() == 1) {
+        ComeBack();
+    } else {
+        raise();
+    }
+}
+
+void CMainWindow::OnProgramTooOld() {
+    if (ShowMessageId(270, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+        DownloadAndStartSetup();
+    }
+}
+
+int CMainWindow::RunDownload(const std::vector<std::string>& urls,
+                             const std::vector<std::string>& destinations,
+                             const std::string& statusText) {
+    if (downloadRunner_) {
+        return downloadRunner_(urls, destinations, statusText);
+    }
+    if (transferFactory_) {
+        // Not owned by this window, which may be disabled while the download runs.
+        DownloadDialog dialog(urls, destinations, statusText, transferFactory_, nullptr);
+        dialog.SetConnectivityCheck(connected_);
+        return dialog.Run();
+    }
+    return RunWindowlessDownload(urls, destinations, statusText) == IDOK ? DownloadDialog::kOk
+                                                                         : DownloadDialog::kCancel;
+}
+
+void CMainWindow::DownloadAndStartSetup() {
+    SetupLaunchResult result = LaunchSetupFromVersionInfo(
+        [this](const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
+               const std::string& statusText) {
+            return RunDownload(urls, destinations, statusText) == DownloadDialog::kOk ? IDOK
+                                                                                      : IDCANCEL;
+        });
+    if (result == SetupLaunchResult::Started) {
+        setupStarted_ = true;
+        done(1);
+    }
+}
+
+void CMainWindow::DownloadAndFlashFirmware() {
+    setEnabled(false);
+    bool started = false;
+    FileDialogRequest request;
+    request.defaultExtension = "kxu";
+    request.filter = NamedString("FirmwareFileFilter");
+    request.initialPath = ProgramDirectory + kDefaultFirmwareFileName;
+    request.promptOverwrite = true;
+    Interaction* interaction = CurrentInteraction();
+    std::optional<std::string> chosen =
+        interaction != nullptr ? interaction->SaveFile(request) : std::nullopt;
+    if (chosen && !chosen->empty()) {
+        // The place must take a file before anything is fetched; an existing file is kept as it
+        // is until the download replaces it whole.
+        int fd = ::open(chosen->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            const std::string url = TheVersionInfo().firmwareLocation;
+            if (RunDownload({url}, {*chosen}, std::string()) == DownloadDialog::kOk) {
+                started = ReadAndFlashFirmware(*chosen);
+            }
+        }
+    }
+    if (!started) {
+        ComeBack();
+    }
+}
+
+bool CMainWindow::ReadAndFlashFirmware(const std::string& path) {
+    if (flashThread_.joinable() || backupThread_.joinable()) {
+        return false;  // one cartridge operation at a time
+    }
+    FirmwareFlashStart start;
+    start.notify = target_.get();
+    start.openProgress = [this]() -> MessageTarget* {
+        OpenProgress();
+        PostProgressText(progress_->Target().get(), LoadString(311));
+        return progress_->Target().get();
+    };
+    return kx::ReadAndFlashFirmware(path, start, flashThread_);
+}
+
+void CMainWindow::OnFirmwareDone() {
+    if (flashThread_.joinable()) {
+        flashThread_.join();
+    }
+    CloseProgress();
+    ComeBack();
+}
+
+void CMainWindow::OpenProgress() {
+    delete progress_;
+    progress_ = new ProgressDialog(FromCore(NamedString("AppProgressTitle")), nullptr);
+    progress_->move(geometry().center() - progress_->rect().center());
+    setEnabled(false);
+}
+
+void CMainWindow::CloseProgress() {
+    delete progress_;
+    progress_ = nullptr;
+}
+
+void CMainWindow::ComeBack() {
+    setEnabled(true);
+    raise();
+    activateWindow();
+}
+
+QString CMainWindow::HelpIndexPath() {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        QString::fromLocal8Bit(ProgramDirectory.c_str()) + "help/index.html",
+        appDir + "/../share/kobaltrix/help/index.html",
+        QStringLiteral(KX_SOURCE_DIR "/res/help/index.html"),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            return QFileInfo(candidate).canonicalFilePath();
+        }
+    }
+    return QString();
+}
+
+void CMainWindow::OpenHelp() {
+    const QString path = HelpIndexPath();
+    const QUrl url = QUrl::fromLocalFile(path);
+    const bool opened =
+        !path.isEmpty() && (urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url));
+    if (!opened) {
+        ShowMessage(NamedString("AppHelpMissing"), MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void CMainWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape and Enter belong to the pages; they never end the main window.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event) {
+    if (!isEnabled()) {
+        // A cartridge operation or the upgrade check is running; it ends first.
+        event->ignore();
+        return;
+    }
+    AppClosing = 1;
+    QDialog::closeEvent(event);
+}
+
+void CMainWindow::done(int result) {
+    timer101_.stop();
+    timer113_.stop();
+    timer119_.stop();
+    QDialog::done(result);
+}
+
+void CMainWindow::JoinWorkers() {
+    for (std::thread* worker : {&flashThread_, &backupThread_, &updateThread_}) {
+        if (worker->joinable()) {
+            worker->join();
+        }
+    }
+}
+
+}  // namespace kx

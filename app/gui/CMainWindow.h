@@ -1,0 +1,204 @@
+#pragma once
+// The program's one top-level window: frameless, rounded, drawn from skin pictures. It hosts the
+// codes view or the saves view, switches their sources, opens dropped and handed-over files by
+// their ending, shows the connection meter, the search activity bars and the statistics, and
+// acts on the messages of the upgrade, firmware and online-search workers.
+
+#include <QDialog>
+#include <QPixmap>
+#include <QRegion>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/InstanceRequest.h"
+#include "app/MainStatistics.h"
+#include "codes/CodeLibrary.h"
+#include "online/gui/DownloadTransfer.h"
+#include "saves/SaveStore.h"
+
+namespace kx {
+
+class BusyWindow;
+class CSkinButton;
+class FramelessDrag;
+class ProgressDialog;
+class QtMessageTarget;
+class ViewPlaceholder;
+
+class CMainWindow : public QDialog {
+    Q_OBJECT
+  public:
+    // Control ids of the buttons.
+    enum ButtonId {
+        kClose = 1080,
+        kMinimize = 1081,
+        kHelp = 1083,
+        kUpgrade = 1096,
+        kCodes = 1000,
+        kSaves = 1089,
+        kCartridge = 1090,
+        kPcDatabase = 1091,
+        kOnline = 1092,
+    };
+
+    // Runs the download dialog over one list; DownloadDialog::kOk or kCancel.
+    using DownloadRunner = std::function<int(const std::vector<std::string>& urls,
+                                             const std::vector<std::string>& destinations,
+                                             const std::string& statusText)>;
+    // Shows a help page in the browser; false when nothing could show it.
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    // Before the window runs: the page to start on and a file named on the command line.
+    void SetStartPage(int page) { startPage_ = page; }
+    void SetOpenedFile(const std::string& path);
+
+    // The window's initialisation; runs once, when it is first shown.
+    void Initialise();
+    bool Initialised() const { return initialised_; }
+
+    void ShowView(int view);
+    int CurrentView() const { return currentView_; }
+    void HandleOpenedFile(const std::string& path);
+    void HandleInstanceRequest(const InstanceRequest& request);
+    // Every file of a drop, in order.
+    void HandleDroppedUrls(const QList<QUrl>& urls);
+
+    // The commands of the buttons.
+    void Command(int id);
+    void StartUpgradeCheck();
+    void OpenHelp();
+    // The firmware offer was accepted: ask where to keep the file, download it, check and flash.
+    void DownloadAndFlashFirmware();
+    // Checks the file and starts the flash; false when no flash started.
+    bool ReadAndFlashFirmware(const std::string& path);
+    // The program upgrade: download the setup and start it; the window then ends with 1.
+    void DownloadAndStartSetup();
+
+    // Where the workers post.
+    std::shared_ptr<QtMessageTarget> Target() const { return target_; }
+
+    // The timers' work, callable directly.
+    void Tick101();
+    void Tick113();
+
+    // Seams for the few things that cannot run here, and for the tests.
+    void SetConnectivityCheck(std::function<bool()> connected) {
+        connected_ = std::move(connected);
+    }
+    void SetDownloadRunner(DownloadRunner runner) { downloadRunner_ = std::move(runner); }
+    void SetDownloadTransferFactory(DownloadTransferFactory factory) {
+        transferFactory_ = std::move(factory);
+    }
+    void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    void SetUpdateCheckDelay(int ms) { updateCheckDelayMs_ = ms; }
+
+    // What the tests look at.
+    CSkinButton* Button(int id) const;
+    ViewPlaceholder* CodesPage() const { return codesPage_; }
+    ViewPlaceholder* SavesPage() const { return savesPage_; }
+    int Highlighted(int id) const;
+    int MeterLevel() const { return meterLevel_; }
+    void SetMeterLevel(int level) { meterLevel_ = level; }
+    int ActivityCount() const { return activityCount_; }
+    const StatisticsTexts& Statistics() const { return statistics_; }
+    const CodeLibrary& OnlineCodes() const { return onlineCodes_; }
+    const SaveStore& OnlineSaves() const { return onlineSaves_; }
+    int OnlineRebuilds() const { return onlineRebuilds_; }
+    bool FlashRunning() const { return flashThread_.joinable(); }
+    bool BackupRunning() const { return backupThread_.joinable(); }
+    bool UpgradeCheckRunning() const { return updateThread_.joinable(); }
+    BusyWindow* Busy() const { return busy_; }
+    ProgressDialog* Progress() const { return progress_; }
+    bool SetupStarted() const { return setupStarted_; }
+    static QString HelpIndexPath();
+
+    // Ends the window's modal run with this result; the timers stop first.
+    void done(int result) override;
+
+  protected:
+    void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    CSkinButton* MakeButton(int id, int normal, int hover, int pressed, QRect place, int tooltip,
+                            const char* captionKey);
+    void SetViewBitmaps();
+    void Highlight(int sourceButton);
+    void OnSourceButton(int id);
+    void StartCartridgeBackup();
+    void OnWorkerDone(uint64_t code);
+    void OnOnlineResults(bool final, int64_t kind);
+    void RebuildOnlineResults(int64_t kind);
+    void OnFirmwareDone();
+    void OnUpgradeCheckDone();
+    void OnProgramTooOld();
+    void RefreshStatistics(bool force);
+    StatisticsFigures GatherFigures() const;
+    void OpenProgress();
+    void CloseProgress();
+    void ComeBack();
+    void JoinWorkers();
+    int RunDownload(const std::vector<std::string>& urls,
+                    const std::vector<std::string>& destinations, const std::string& statusText);
+
+    std::shared_ptr<QtMessageTarget> target_;
+    QRegion shape_;
+    std::map<int, CSkinButton*> buttons_;
+    std::map<int, int> highlight_;
+    ViewPlaceholder* codesPage_ = nullptr;
+    ViewPlaceholder* savesPage_ = nullptr;
+    FramelessDrag* drag_ = nullptr;
+    QTimer timer101_;
+    QTimer timer113_;
+    QTimer timer119_;
+
+    int startPage_ = 1;
+    int currentView_ = 0;
+    std::string openedFile_;
+    bool fileGiven_ = false;
+    bool initialised_ = false;
+
+    int meterLevel_ = 0;
+    int shownMeterLevel_ = -1;
+    int activityCount_ = 0;
+    StatisticsTexts statistics_;
+    uint64_t diskFreeCodes_ = 0;
+    uint64_t diskFreeSaves_ = 0;
+
+    CodeLibrary onlineCodes_;
+    SaveStore onlineSaves_;
+    qint64 lastPartialRebuildMs_ = -1;
+    int onlineRebuilds_ = 0;
+
+    ProgressDialog* progress_ = nullptr;
+    BusyWindow* busy_ = nullptr;
+    std::atomic<int32_t> reenable_{0};
+    std::thread flashThread_;
+    std::thread backupThread_;
+    std::thread updateThread_;
+    std::string backupPath_;
+    bool setupStarted_ = false;
+    int updateCheckDelayMs_ = 2000;
+
+    std::function<bool()> connected_;
+    DownloadRunner downloadRunner_;
+    DownloadTransferFactory transferFactory_;
+    UrlOpener urlOpener_;
+};
+
+}  // namespace kx
