@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     kx::MakeDirectories(programDir);
     std::printf("making %d cheats in %d games and %d saves of %zu bytes...\n",
                 kGames * kCheatsPerGame, kGames, kSaves, kSaveImage);
+    std::fflush(stdout);
     // Made in a child process, so that the peak memory below is the start-up's alone.
     if (pid_t maker = fork(); maker == 0) {
         MakeData(programDir);
