@@ -1,6 +1,7 @@
 // Fuzz target for the save file readers: any file must be read or refused without a crash or
-// an allocation beyond its size; what is read must survive a rewrite unchanged; and the index
-// reader (which skips the data block) must accept and refuse exactly the same files.
+// an allocation beyond its size; what is read must survive a rewrite unchanged; and the file
+// readers (whole, and the index reader that skips the data block) must accept and refuse
+// exactly the files the in-memory parser does, with the same fields.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     WriteScratch(data, size);
+    kx::SaveRecord whole;
+    bool read = kx::ReadSaveFile(ScratchFile(), whole);
+    if (read != (status == kx::SaveFileStatus::kOk) ||
+        (read && kx::SerializeSaveFile(whole) != kx::SerializeSaveFile(record)) ||
+        (!read && (!whole.gameName.empty() || !whole.data.empty()))) {
+        std::abort();
+    }
     kx::SaveRecord info;
     bool indexed = kx::ReadSaveFileInfo(ScratchFile(), info);
     if (indexed != (status == kx::SaveFileStatus::kOk)) {

@@ -95,7 +95,7 @@ class SimUsbHandle : public UsbDriverHandle {
         request.cancelled = false;
         pendingRead_ = read;
         if (read) {
-            if (queued_ > 0 || ReceiveNow()) {
+            if (queued_ > 0) {
                 TakeQueued(request);
                 return kUsbOk;
             }
@@ -118,6 +118,7 @@ class SimUsbHandle : public UsbDriverHandle {
 
     bool WaitTransfer(CUsbRequest& request, int timeoutMs) override {
         Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool first = true;
         for (;;) {
             if (request.cancelled) {
                 request.status = kUsbCancelled;
@@ -142,6 +143,17 @@ class SimUsbHandle : public UsbDriverHandle {
                 request.status = kUsbDeviceRemoved;
                 return true;
             }
+            if (pendingRead_) {
+                // One blocking receive under the socket's time-out: the common case costs a
+                // single system call.
+                int limit = first ? timeoutMs : Remaining(deadline, timeoutMs < 0);
+                first = false;
+                if (!ReceiveWaiting(limit) && !broken_ && queued_ == 0 && timeoutMs >= 0 &&
+                    Clock::now() >= deadline) {
+                    return false;
+                }
+                continue;
+            }
             pollfd watch{fd_, static_cast<short>(pendingRead_ ? POLLIN : POLLOUT), 0};
             int ready = ::poll(&watch, 1, Remaining(deadline, timeoutMs < 0));
             if (ready < 0 && errno != EINTR) {
@@ -150,9 +162,6 @@ class SimUsbHandle : public UsbDriverHandle {
             }
             if (ready == 0 && timeoutMs >= 0 && Clock::now() >= deadline) {
                 return false;
-            }
-            if (pendingRead_ && ready > 0) {
-                ReceiveNow();
             }
         }
     }
@@ -213,10 +222,20 @@ class SimUsbHandle : public UsbDriverHandle {
         }
     }
 
-    // Takes one waiting message without blocking; true when IN data was kept.
-    bool ReceiveNow() {
+    // Takes one message, waiting up to timeoutMs for it (negative: no limit); true when IN
+    // data was kept.
+    bool ReceiveWaiting(int timeoutMs) {
+        if (timeoutMs != receiveTimeoutMs_) {
+            timeval limit{timeoutMs < 0 ? 0 : timeoutMs / 1000,
+                          timeoutMs < 0 ? 0 : (timeoutMs % 1000) * 1000};
+            if (timeoutMs == 0) {
+                limit.tv_usec = 1;  // zero would mean no limit
+            }
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            receiveTimeoutMs_ = timeoutMs;
+        }
         std::array<uint8_t, kSimMaxMessage> message;
-        ssize_t got = ::recv(fd_, message.data(), message.size(), MSG_DONTWAIT);
+        ssize_t got = ::recv(fd_, message.data(), message.size(), 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             broken_ = true;
             return false;
@@ -256,6 +275,7 @@ class SimUsbHandle : public UsbDriverHandle {
     }
 
     int fd_;
+    int receiveTimeoutMs_ = -1;  // the socket's receive time-out as last set (-1: none)
     bool broken_ = false;
     bool pendingRead_ = false;
     std::array<Queued, 16> queue_{};

@@ -18,9 +18,9 @@ namespace {
 
 constexpr uint32_t kMagicLengthLimit = 16;
 constexpr uint64_t kUnknownSize = std::numeric_limits<uint64_t>::max();
-// What the index reader fetches first; the fields before the data block of any save made by
-// this program fit into it.
-constexpr size_t kInfoPrefixSize = 4096;
+// What the index reader fetches first; the fields in front of the data block of nearly every
+// save fit into it.
+constexpr size_t kInfoPrefixSize = 256;
 
 uint32_t WordAt(const char* bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -171,20 +171,59 @@ ssize_t ReadAt(int fd, char* buffer, size_t count, uint64_t offset) {
     return static_cast<ssize_t>(done);
 }
 
-SaveFileStatus IndexFile(int fd, SaveRecord& record) {
-    std::string prefix(kInfoPrefixSize, '\0');
-    ssize_t got = ReadAt(fd, prefix.data(), prefix.size(), 0);
+enum class ReadPart {
+    kHead,          // the fields in front of the data block; the size proves the rest present
+    kHeadChecksum,  // and the stored checksum
+    kWhole,         // and the data block
+};
+
+// Reads a save file from an open descriptor. Every length is checked against the file's size
+// before anything is allocated or read. kHead spares a look-up of a far page of every file in
+// a folder scan: the file's size alone proves the data block and checksum present.
+SaveFileStatus ReadOpenFile(int fd, SaveRecord& record, ReadPart part) {
+    uint64_t fileSize = kUnknownSize;
+    if (part != ReadPart::kHeadChecksum) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            return SaveFileStatus::kCannotOpen;
+        }
+        fileSize = static_cast<uint64_t>(info.st_size);
+    }
+    // The first read goes to the stack; only a file whose names or notes run past it needs a
+    // larger block, bounded by the file's size.
+    char first[kInfoPrefixSize];
+    ssize_t got = ReadAt(fd, first, sizeof first, 0);
     if (got < 0) {
         return SaveFileStatus::kCannotOpen;
     }
-    // A short read tells the size; a full one leaves it open until a field runs past it.
-    uint64_t fileSize =
-        static_cast<size_t>(got) < prefix.size() ? static_cast<uint64_t>(got) : kUnknownSize;
-    prefix.resize(static_cast<size_t>(got));
+    if (static_cast<size_t>(got) < sizeof first) {
+        fileSize = static_cast<uint64_t>(got);  // a short read tells the size
+    }
+    std::string more;
+    std::string_view prefix(first, static_cast<size_t>(got));
     for (;;) {
         HeadParser parser(prefix, fileSize);
         if (ParseHead(parser, record)) {
             uint64_t checksumAt = parser.position() + static_cast<uint64_t>(record.dataLength);
+            if (part != ReadPart::kHeadChecksum &&
+                (checksumAt > fileSize || fileSize - checksumAt < 4)) {
+                return SaveFileStatus::kNotSaveFile;
+            }
+            if (part == ReadPart::kHead) {
+                return SaveFileStatus::kOk;
+            }
+            if (part == ReadPart::kWhole) {
+                // Data and checksum in one read, straight into the record's block.
+                size_t length = static_cast<size_t>(record.dataLength) + 4;
+                record.data.resize(length);
+                if (ReadAt(fd, reinterpret_cast<char*>(record.data.data()), length,
+                           parser.position()) != static_cast<ssize_t>(length)) {
+                    return SaveFileStatus::kNotSaveFile;  // the file shrank under us
+                }
+                record.checksum = WordAt(reinterpret_cast<const char*>(&record.data[length - 4]));
+                record.data.resize(record.dataLength);
+                return SaveFileStatus::kOk;
+            }
             char word[4];
             if (ReadAt(fd, word, 4, checksumAt) != 4) {
                 return SaveFileStatus::kNotSaveFile;
@@ -207,15 +246,35 @@ SaveFileStatus IndexFile(int fd, SaveRecord& record) {
         }
         size_t want = parser.needed();
         size_t had = prefix.size();
-        prefix.resize(want);
-        got = ReadAt(fd, prefix.data() + had, want - had, had);
+        if (more.empty()) {
+            more.assign(prefix);
+        }
+        more.resize(want);
+        got = ReadAt(fd, more.data() + had, want - had, had);
         if (got < 0) {
             return SaveFileStatus::kCannotOpen;
         }
         if (static_cast<size_t>(got) < want - had) {
             return SaveFileStatus::kNotSaveFile;  // the file shrank under us
         }
+        prefix = more;
     }
+}
+
+bool ReadAtFolder(int directoryFd, const std::string& name, const std::string& path,
+                  SaveRecord& record, ReadPart part) {
+    ResetRecord(record);
+    SaveFileStatus status = SaveFileStatus::kCannotOpen;
+    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        status = ReadOpenFile(fd, record, part);
+        ::close(fd);
+        if (status != SaveFileStatus::kOk) {
+            ResetRecord(record);
+        }
+    }
+    ShowRefusal(status, path);
+    return status == SaveFileStatus::kOk;
 }
 
 }  // namespace
@@ -283,28 +342,16 @@ std::string SerializeSaveFile(const SaveRecord& record) {
 }
 
 bool ReadSaveFile(const std::string& path, SaveRecord& record) {
-    ResetRecord(record);
-    std::string bytes;
-    SaveFileStatus status =
-        ReadWholeFile(path, bytes) ? ParseSaveFile(bytes, record) : SaveFileStatus::kCannotOpen;
-    ShowRefusal(status, path);
-    return status == SaveFileStatus::kOk;
+    return ReadAtFolder(AT_FDCWD, path, path, record, ReadPart::kWhole);
 }
 
 bool ReadSaveFileInfo(const std::string& path, SaveRecord& record) {
-    ResetRecord(record);
-    SaveFileStatus status = SaveFileStatus::kCannotOpen;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        SaveRecord read;
-        status = IndexFile(fd, read);
-        ::close(fd);
-        if (status == SaveFileStatus::kOk) {
-            record = std::move(read);
-        }
-    }
-    ShowRefusal(status, path);
-    return status == SaveFileStatus::kOk;
+    return ReadAtFolder(AT_FDCWD, path, path, record, ReadPart::kHeadChecksum);
+}
+
+bool ReadSaveFileInfoAt(int directoryFd, const std::string& name, const std::string& path,
+                        SaveRecord& record) {
+    return ReadAtFolder(directoryFd, name, path, record, ReadPart::kHead);
 }
 
 bool WriteSaveFile(const std::string& path, SaveRecord& record) {

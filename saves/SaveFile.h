@@ -73,6 +73,11 @@ bool ReadSaveFile(const std::string& path, SaveRecord& record);
 // Same checks and messages as ReadSaveFile, but the data block is skipped: `data` stays empty
 // while `dataLength` and `checksum` are filled. This is what the save store indexes with.
 bool ReadSaveFileInfo(const std::string& path, SaveRecord& record);
+// ReadSaveFileInfo of the file `name` in an open folder, for scanning a whole folder without
+// looking the folder up again for every file; `path` is what a message names. The checksum
+// is not fetched (left 0); the file's size still proves it present, with the same outcome.
+bool ReadSaveFileInfoAt(int directoryFd, const std::string& name, const std::string& path,
+                        SaveRecord& record);
 
 // Sets the record's magic, dataLength (= data.size()) and checksum, then writes the file
 // through a temporary file beside it that is renamed over the target, so a failed write

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <random>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/Settings.h"
 #include "platform/AtomicFile.h"
@@ -20,9 +23,31 @@
 namespace kx {
 namespace {
 
+// Folding of one byte by table: a folder scan folds every file name, game name and save name.
+const std::array<unsigned char, 256>& LowerTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            t[c] = LowerChar1252(static_cast<unsigned char>(c));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::string Folded(std::string_view text) {
+    const auto& lower = LowerTable();
+    std::string out(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<char>(lower[static_cast<unsigned char>(text[i])]);
+    }
+    return out;
+}
+
 // "*" and "?" of a file-find pattern, letters compared as the original's file system did:
 // ignoring case.
 bool MatchesNoCase(std::string_view pattern, std::string_view name) {
+    const auto& lower = LowerTable();
     size_t p = 0;
     size_t n = 0;
     size_t starAt = std::string_view::npos;
@@ -32,8 +57,8 @@ bool MatchesNoCase(std::string_view pattern, std::string_view name) {
             starAt = p++;
             resumeAt = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || LowerChar1252(static_cast<unsigned char>(pattern[p])) ==
-                                             LowerChar1252(static_cast<unsigned char>(name[n])))) {
+                   (pattern[p] == '?' || lower[static_cast<unsigned char>(pattern[p])] ==
+                                             lower[static_cast<unsigned char>(name[n])])) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {
@@ -106,6 +131,43 @@ bool FreeNameBeside(const std::string& destination, std::string& freePath) {
 
 }  // namespace
 
+// AddEntry for many files at once: the same rules, with the game and save names looked up in
+// hash tables instead of walking the store for every file.
+class SaveStore::Merger {
+  public:
+    explicit Merger(SaveStore& store) : store_(store) {
+        for (size_t g = 0; g < store.games.size(); ++g) {
+            games_.emplace(Folded(store.games[g].gameName), g);  // keeps the first
+            saves_.emplace_back();
+            for (const SaveEntry& save : store.games[g].saves) {
+                saves_.back().insert(Folded(save.saveName));
+            }
+        }
+    }
+
+    void Add(const std::string& gameName, SaveEntry&& entry) {
+        if (gameName.empty()) {
+            return;
+        }
+        auto [game, added] = games_.emplace(Folded(gameName), store_.games.size());
+        if (added) {
+            saves_.emplace_back();
+        }
+        if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
+            return;
+        }
+        if (added) {
+            store_.games.push_back(SaveGame{gameName, {}, 0});
+        }
+        store_.games[game->second].saves.push_back(std::move(entry));
+    }
+
+  private:
+    SaveStore& store_;
+    std::unordered_map<std::string, size_t> games_;
+    std::vector<std::unordered_set<std::string>> saves_;  // folded save names, per game
+};
+
 void SaveStore::Clear() {
     games.clear();
     totalBytes = 0;
@@ -120,7 +182,11 @@ void SaveStore::LoadDirectory(const std::string& pattern) {
     if (!dir) {
         return;
     }
-    std::vector<std::string> names;
+    struct Found {
+        std::string folded;
+        std::string name;
+    };
+    std::vector<Found> found;
     while (const dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == ".." || !MatchesNoCase(namePattern, name)) {
@@ -128,33 +194,43 @@ void SaveStore::LoadDirectory(const std::string& pattern) {
         }
         if (entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
                                         IsRegularFile(folder + name))) {
-            names.push_back(std::move(name));
+            found.push_back(Found{Folded(name), std::move(name)});
         }
     }
-    ::closedir(dir);
     // The original's file system listed names in an order that ignores letter case; sorting
     // the same way makes the first spelling of a game name the same on every start.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int folded = CompareNoCase(a, b);
-        return folded != 0 ? folded < 0 : a < b;
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
     });
-    for (const std::string& name : names) {
-        AddSaveFile(folder + name);
+    Merger merger(*this);
+    int dirFd = ::dirfd(dir);
+    for (Found& file : found) {
+        std::string path = folder + file.name;
+        SaveRecord record;
+        ReadSaveFileInfoAt(dirFd, file.name, path, record);
+        totalBytes += record.dataLength;
+        merger.Add(record.gameName, EntryOf(std::move(record), std::move(path)));
     }
+    ::closedir(dir);
+}
+
+SaveEntry SaveStore::EntryOf(SaveRecord&& record, std::string&& path) {
+    SaveEntry entry;
+    entry.saveName = std::move(record.saveName);
+    entry.notes = std::move(record.notes);
+    entry.checked = 0;
+    entry.flags = 1;
+    entry.path = std::move(path);
+    entry.version = record.version;
+    return entry;
 }
 
 void SaveStore::AddSaveFile(const std::string& path) {
     SaveRecord record;
     ReadSaveFileInfo(path, record);
     totalBytes += record.dataLength;
-    SaveEntry entry;
-    entry.saveName = record.saveName;
-    entry.notes = record.notes;
-    entry.checked = 0;
-    entry.flags = 1;
-    entry.path = path;
-    entry.version = record.version;
-    AddEntry(record.gameName, entry);
+    std::string gameName = record.gameName;
+    AddEntry(gameName, EntryOf(std::move(record), std::string(path)));
 }
 
 void SaveStore::AddEntry(const std::string& gameName, const SaveEntry& entry) {

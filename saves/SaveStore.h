@@ -9,6 +9,8 @@
 
 namespace kx {
 
+struct SaveRecord;
+
 struct SaveEntry {
     std::string saveName;
     int32_t checked = 0;  // 1 = ticked
@@ -67,7 +69,9 @@ class SaveStore {
 
     // Copies a save file into SavedGamesDirectory() under its own name and adds it. A
     // different file already holding that name is never replaced: the copy gets a free name
-    // beside it. Importing a file onto itself (or onto an identical copy) changes nothing.
+    // beside it ("Name_1.qbs", ...). Importing a file onto itself (or onto an identical copy)
+    // changes nothing. A name not ending in ".qbs" gets ".qbs" appended, so the next start
+    // finds it.
     // Shows 257/258/353/256 as the reader and writer do. Returns true and sets storedPath
     // (when given) to the file written.
     bool ImportSaveFile(const std::string& path, std::string* storedPath = nullptr);
@@ -81,6 +85,10 @@ class SaveStore {
     std::vector<SaveGame> games;
     std::string pattern;      // the last pattern listed
     uint32_t totalBytes = 0;  // sum of dataLength of every file added since Clear()
+
+  private:
+    class Merger;
+    static SaveEntry EntryOf(SaveRecord&& record, std::string&& path);
 };
 
 // The store of the saves on this PC, shared by the start-up, the saves pages and the backup

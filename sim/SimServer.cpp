@@ -206,54 +206,51 @@ void SimServer::Accept() {
 }
 
 void SimServer::Serve(Connection& connection) {
+    // One message per wake-up: poll reports the connection again while more are waiting, and
+    // the common case saves a receive that would only find nothing.
     std::array<uint8_t, kSimMaxMessage> message;
-    for (;;) {
-        ssize_t got = ::recv(connection.fd, message.data(), message.size(), MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            return;
-        }
-        if (got <= 0) {
-            Drop(connection);  // the host went away, perhaps in the middle of a transfer
-            return;
-        }
-        if (got < static_cast<ssize_t>(sizeof(SimHeader))) {
-            continue;
-        }
-        SimHeader header;
-        std::memcpy(&header, message.data(), sizeof header);
-        const uint8_t* payload = message.data() + sizeof header;
-        uint32_t size = static_cast<uint32_t>(got) - sizeof header;
-        switch (header.type) {
-            case kSimList:
-                Event("list");
-                Answer(connection, kUsbOk, static_cast<uint32_t>(devices_.size()), nullptr, 0);
-                break;
-            case kSimOpen:
-                if (connection.instance >= 0 || header.value >= devices_.size()) {
-                    Answer(connection, kUsbDeviceNotFound, 0, nullptr, 0);
-                } else {
-                    connection.instance = static_cast<int>(header.value);
-                    Event("open " + std::to_string(connection.instance));
-                    Answer(connection, kUsbOk, 0, nullptr, 0);
-                }
-                break;
-            case kSimIoctl:
-                Control(connection, header, payload, size);
-                break;
-            case kSimWrite:
-                if (connection.instance >= 0 && connection.endpoint == kCartridgeOutEndpoint &&
-                    devices_[connection.instance].cartridge && size == 8) {
-                    Packet packet;
-                    std::memcpy(packet.bytes.data(), payload, 8);
-                    HostPacket(packet);
-                }
-                break;
-            default:
-                break;
-        }
-        if (connection.fd < 0) {
-            return;
-        }
+    ssize_t got = ::recv(connection.fd, message.data(), message.size(), MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return;
+    }
+    if (got <= 0) {
+        Drop(connection);  // the host went away, perhaps in the middle of a transfer
+        return;
+    }
+    if (got < static_cast<ssize_t>(sizeof(SimHeader))) {
+        return;
+    }
+    SimHeader header;
+    std::memcpy(&header, message.data(), sizeof header);
+    const uint8_t* payload = message.data() + sizeof header;
+    uint32_t size = static_cast<uint32_t>(got) - sizeof header;
+    switch (header.type) {
+        case kSimList:
+            Event("list");
+            Answer(connection, kUsbOk, static_cast<uint32_t>(devices_.size()), nullptr, 0);
+            break;
+        case kSimOpen:
+            if (connection.instance >= 0 || header.value >= devices_.size()) {
+                Answer(connection, kUsbDeviceNotFound, 0, nullptr, 0);
+            } else {
+                connection.instance = static_cast<int>(header.value);
+                Event("open " + std::to_string(connection.instance));
+                Answer(connection, kUsbOk, 0, nullptr, 0);
+            }
+            break;
+        case kSimIoctl:
+            Control(connection, header, payload, size);
+            break;
+        case kSimWrite:
+            if (connection.instance >= 0 && connection.endpoint == kCartridgeOutEndpoint &&
+                devices_[connection.instance].cartridge && size == 8) {
+                Packet packet;
+                std::memcpy(packet.bytes.data(), payload, 8);
+                HostPacket(packet);
+            }
+            break;
+        default:
+            break;
     }
 }
 

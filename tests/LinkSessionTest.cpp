@@ -59,6 +59,16 @@ TEST(LinkSession, GetFirmwareVersionWithoutCartridgeIsAllOnesAndQuiet) {
     }
 }
 
+TEST(LinkSession, TheUsbBackendWithoutACartridgeFindsNone) {
+    // Unset, the setting means the real USB bus; no Kobaltrix is plugged into a test machine.
+    test::EnvGuard env("KOBALTRIX_CARTRIDGE", std::nullopt);
+    test::ScriptedPrompt prompt;
+    DeviceLink link;
+    EXPECT_EQ(GetFirmwareVersion(link), 0xFFFFFFFFu);
+    EXPECT_NE(link.LastFailure(), LinkFailure::None);
+    EXPECT_EQ(prompt.Count(), 0u);
+}
+
 TEST(LinkSession, TwoOperationsInARowEachOpenAndClose) {
     CartSim sim({"--foreign", "1"});
     DeviceLink link;
