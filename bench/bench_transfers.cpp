@@ -1,8 +1,12 @@
 // Benchmark of the cartridge transfers against kobaltrix-cartsim: a 256 KiB save backup, a
-// 256 KiB restore and a firmware flash through the workers, each beside the raw exchange of
-// the same packets over the link (send, receive, nothing else) in the same run. The ratio is
-// raw time per exchange / worker time per exchange: what the workers' own work (progress
-// messages, packing, the save file) leaves of the link's rate.
+// 256 KiB restore and a firmware flash through the workers, in the same run beside two
+// baselines: the raw ping-pong of 8-byte messages between two processes over the same kind of
+// socket (as bench_link measures it), and the same packets sent bare through DeviceLink (send,
+// receive, nothing else). Rounds alternate and the best of each side counts, as the machine is
+// shared. Every operation opens and closes the link (the search and the pipes' settling pause
+// take about 0.1 s); that cost is measured on its own and taken off the bare and worker times,
+// so the figures are times per exchange. The ratios are baseline time per exchange / worker
+// time per exchange.
 
 #include <signal.h>
 #include <spawn.h>
@@ -38,7 +42,7 @@ namespace kx {
 namespace {
 
 constexpr uint32_t kSaveBytes = 262144;
-constexpr int kRuns = 3;
+constexpr int kRounds = 7;
 
 // Takes messages as a window would and drops them.
 class DropTarget : public MessageTarget {
@@ -52,14 +56,65 @@ class DropTarget : public MessageTarget {
     std::atomic<uint64_t> count_{0};
 };
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+double Seconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds per exchange of 8-byte messages bounced off a child process over a socket pair.
+double PingPongSeconds(long exchanges) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) {
+        return 0;
     }
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pair[0]);
+        char message[8];
+        while (::recv(pair[1], message, sizeof message, 0) == sizeof message) {
+            ::send(pair[1], message, sizeof message, MSG_NOSIGNAL);
+        }
+        ::_exit(0);
+    }
+    ::close(pair[1]);
+    char message[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    double seconds = Seconds([&] {
+        for (long i = 0; i < exchanges; ++i) {
+            ::send(pair[0], message, sizeof message, MSG_NOSIGNAL);
+            ::recv(pair[0], message, sizeof message, 0);
+        }
+    });
+    ::close(pair[0]);
+    ::waitpid(child, nullptr, 0);
+    return seconds / static_cast<double>(exchanges);
+}
+
+struct Figures {
+    double pingPong = 1e9;  // best seconds per exchange of each
+    double link = 1e9;
+    double worker = 1e9;
+    double openClose = 1e9;  // best seconds of opening and closing the link once
+};
+
+// Alternating rounds of the four, best of each.
+Figures Measure(DeviceLink& link, size_t exchanges, const std::function<void()>& bare,
+                const std::function<void()>& worker) {
+    Figures best;
+    double bareBest = 1e9;
+    double workerBest = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        best.pingPong = std::min(best.pingPong, PingPongSeconds(static_cast<long>(exchanges)));
+        best.openClose = std::min(best.openClose, Seconds([&] {
+                                      link.EnsureOpen();
+                                      link.CloseCartridge();
+                                  }));
+        bareBest = std::min(bareBest, Seconds(bare));
+        workerBest = std::min(workerBest, Seconds(worker));
+    }
+    double count = static_cast<double>(exchanges);
+    best.link = std::max(bareBest - best.openClose, 1e-9) / count;
+    best.worker = std::max(workerBest - best.openClose, 1e-9) / count;
     return best;
 }
 
@@ -103,9 +158,19 @@ void RawExchange(DeviceLink& link, const std::vector<Packet>& packets) {
     link.CloseCartridge();
 }
 
-void Report(const char* name, size_t exchanges, double raw, double worker) {
-    std::printf("%-10s %6zu exchanges  raw %6.2f us  worker %6.2f us per exchange\n", name,
-                exchanges, raw * 1e6 / exchanges, worker * 1e6 / exchanges);
+void Report(const char* name, size_t exchanges, const Figures& f,
+            std::vector<std::string>& ratios) {
+    std::printf(
+        "%-15s %6zu exchanges, us each: ping-pong %5.2f  bare link %5.2f  worker %5.2f"
+        "  (open+close %.1f ms)\n",
+        name, exchanges, f.pingPong * 1e6, f.link * 1e6, f.worker * 1e6, f.openClose * 1e3);
+    char line[160];
+    std::snprintf(line, sizeof line, "RATIO %s_vs_pingpong %.3f (goal >= 0.7)", name,
+                  f.pingPong / f.worker);
+    ratios.push_back(line);
+    std::snprintf(line, sizeof line, "RATIO %s_vs_bare_link %.3f (goal >= 0.7)", name,
+                  f.link / f.worker);
+    ratios.push_back(line);
 }
 
 int Main() {
@@ -146,23 +211,25 @@ int Main() {
     backupPackets.resize(backupPackets.size() + kSaveBytes / 8, PollPacket());
     SaveStore store;
     std::string stored;
-    double rawBackup = BestSeconds(kRuns, [&] { RawExchange(link, backupPackets); });
-    double backup = BestSeconds(kRuns, [&] {
-        SaveBackupParams params;
-        params.notify = &notify;
-        params.progress = &progress;
-        params.store = &store;
-        params.link = &link;
-        params.storedPath = &stored;
-        SaveBackupWorker(params);
-    });
+    Figures backup = Measure(
+        link, backupPackets.size(), [&] { RawExchange(link, backupPackets); },
+        [&] {
+            SaveBackupParams params;
+            params.notify = &notify;
+            params.progress = &progress;
+            params.store = &store;
+            params.link = &link;
+            params.storedPath = &stored;
+            SaveBackupWorker(params);
+            if (!stored.empty()) {
+                std::filesystem::remove(stored);
+            }
+        });
     if (stored.empty()) {
         std::fprintf(stderr, "the backup stored nothing\n");
         status = 1;
     }
-    Report("backup", backupPackets.size(), rawBackup, backup);
-    ratios.push_back("RATIO save_backup_256k_rate " + std::to_string(rawBackup / backup) +
-                     " (goal >= 0.7)");
+    Report("backup_256k", backupPackets.size(), backup, ratios);
 
     // Restore: header, WriteSave, the size packet, 32768 data packets; the user says Yes.
     std::vector<Packet> restorePackets = {CommandPacket(CartCommand::GetGameHeader),
@@ -176,20 +243,36 @@ int Main() {
         std::memcpy(data.bytes.data(), state.save.data() + i, 8);
         restorePackets.push_back(data);
     }
-    double rawRestore = BestSeconds(kRuns, [&] { RawExchange(link, restorePackets); });
-    double restore = BestSeconds(kRuns, [&] {
-        SaveRestoreParams params;
-        params.notify = &notify;
-        params.progress = &progress;
-        params.gameIndex = 0;
-        params.saveIndex = 0;
-        params.store = &store;
-        params.link = &link;
-        SaveRestoreWorker(params);
-    });
-    Report("restore", restorePackets.size(), rawRestore, restore);
-    ratios.push_back("RATIO save_restore_256k_rate " + std::to_string(rawRestore / restore) +
-                     " (goal >= 0.7)");
+    // The store holds the backups' entries; the first one is restored, so put its file back.
+    std::string restoreFile = store.games.at(0).saves.at(0).path;
+    {
+        SaveRecord record;
+        record.version = kSaveVersionBackup;
+        record.gameName = "KX DEMO GAME";
+        record.saveName = "Bench";
+        record.data.assign(state.gameHeader.begin(), state.gameHeader.end());
+        record.data.insert(record.data.end(), state.save.begin(), state.save.end());
+        WriteSaveFile(restoreFile, record);
+    }
+    bool restored = false;
+    Figures restore = Measure(
+        link, restorePackets.size(), [&] { RawExchange(link, restorePackets); },
+        [&] {
+            SaveRestoreParams params;
+            params.notify = &notify;
+            params.progress = &progress;
+            params.gameIndex = 0;
+            params.saveIndex = 0;
+            params.store = &store;
+            params.link = &link;
+            params.restored = &restored;
+            SaveRestoreWorker(params);
+        });
+    if (!restored) {
+        std::fprintf(stderr, "the restore did not complete\n");
+        status = 1;
+    }
+    Report("restore_256k", restorePackets.size(), restore, ratios);
 
     // Firmware: WriteFirmware, 16384 data packets, the final packet; the user says No, so the
     // cartridge keeps its image and every run does the same work.
@@ -205,20 +288,19 @@ int Main() {
         flashPackets.push_back(data);
     }
     flashPackets.push_back(FinalFirmwarePacket(image.data(), false));
-    double rawFlash = BestSeconds(kRuns, [&] { RawExchange(link, flashPackets); });
-    double flash = BestSeconds(kRuns, [&] {
-        std::atomic<int32_t> copied{0};
-        FirmwareFlashParams params;
-        params.notify = &notify;
-        params.progress = &progress;
-        params.image = image.data();
-        params.copied = &copied;
-        params.link = &link;
-        FlashFirmwareWorker(params);
-    });
-    Report("firmware", flashPackets.size(), rawFlash, flash);
-    ratios.push_back("RATIO firmware_flash_rate " + std::to_string(rawFlash / flash) +
-                     " (goal >= 0.7)");
+    Figures flash = Measure(
+        link, flashPackets.size(), [&] { RawExchange(link, flashPackets); },
+        [&] {
+            std::atomic<int32_t> copied{0};
+            FirmwareFlashParams params;
+            params.notify = &notify;
+            params.progress = &progress;
+            params.image = image.data();
+            params.copied = &copied;
+            params.link = &link;
+            FlashFirmwareWorker(params);
+        });
+    Report("firmware_flash", flashPackets.size(), flash, ratios);
 
     ::kill(sim, SIGTERM);
     ::waitpid(sim, nullptr, 0);
