@@ -223,6 +223,11 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of gui)
 
         // Texts of the views area.
+        {"CodesDeleteChecked", "Delete Checked"},
+        {"CodesSendChecked", "Send Checked"},
+        {"CodesManualEntry", "Manual Entry"},
+        {"CodesWebSite", "Web Site"},
+        {"SearchTextField", "search text"},
         // (end of views)
 
         // Texts of the app area.
