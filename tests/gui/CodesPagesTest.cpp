@@ -222,6 +222,13 @@ TEST_F(CodesPagesTest, OnlineResultsTicksAndViewOnlyCheats) {
     View().SetOnlineResults({results[1]});
     EXPECT_EQ(games->GetCurSel(), 0);
     EXPECT_EQ(Rows(cheats), std::vector<std::string>{"Eagle"});
+
+    // A main window that fills the results itself.
+    View().OnlineResults().Clear();
+    View().OnlineResults().AddCheat("Tennis", MakeCheat("Ace", {"00000009"}));
+    View().OnlineResultsChanged();
+    EXPECT_EQ(Rows(games), std::vector<std::string>{"Tennis"});
+    View().UpdateButtonHover();
 }
 
 TEST_F(CodesPagesTest, EnterSearchesOnlyOnTheOnlineSourceAndTheTextIsKept) {
