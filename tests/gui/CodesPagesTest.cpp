@@ -11,6 +11,7 @@
 #include "codes/gui/CPropPageCodesPCDatabase.h"
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
+#include "online/VersionInfo.h"
 #include "res/Strings.h"
 #include "tests/gui/CodesViewFixture.h"
 #include "tests/support/CartSim.h"
@@ -234,6 +235,7 @@ TEST_F(CodesPagesTest, OnlineResultsTicksAndViewOnlyCheats) {
 TEST_F(CodesPagesTest, EnterSearchesOnlyOnTheOnlineSourceAndTheTextIsKept) {
     test::OnlineTestEnv env;
     ASSERT_TRUE(env.Server().Started());
+    TheVersionInfo().loaded = 0;  // fetched again from this test's server
     env.PutVersionFile("[FILE_CODES_DATABASE]\n" + env.Server().Url("/db/codes.kxd") +
                        "\n[USE_ODBC_SEARCH]\nfalse\n");
     env.Server().Put(
