@@ -1,10 +1,132 @@
+// The "saves" commands: show one save file, list a folder as the save store sees it, import a
+// save file into the installed program's store.
+
+#include <cstdio>
+#include <string>
+
+#include "app/Settings.h"
 #include "cli/Cli.h"
+#include "cli/Json.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+#include "saves/SaveFile.h"
+#include "saves/SaveStore.h"
 
 namespace kx {
+namespace {
+
+// Paths are UTF-8 on this system while the JSON writer takes Windows-1252 bytes; hand it the
+// Windows-1252 form so that the path comes out as it is on disk.
+std::string PathFor1252Writer(const std::string& path) {
+    return Utf8To1252(path).value_or(path);
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+int ShowSave(const std::string& path, bool json) {
+    SaveRecord record;
+    if (!ReadSaveFile(path, record)) {
+        return kExitFailed;
+    }
+    uint32_t computed = SaveChecksum(record.data.data(), record.data.size());
+    if (json) {
+        JsonWriter out;
+        out.BeginObject();
+        out.Key("magic").String(record.magic);
+        out.Key("version").Unsigned(record.version);
+        out.Key("gameName").String(record.gameName);
+        out.Key("saveName").String(record.saveName);
+        out.Key("notes").String(record.notes);
+        out.Key("dataLength").Unsigned(record.dataLength);
+        out.Key("checksum").Unsigned(record.checksum);
+        out.Key("computedChecksum").Unsigned(computed);
+        out.EndObject();
+        PrintJson(out.Text());
+        return kExitOk;
+    }
+    std::printf("game:      %s\n", Utf8From1252(record.gameName).c_str());
+    std::printf("save:      %s\n", Utf8From1252(record.saveName).c_str());
+    std::printf("notes:     %s\n", Utf8From1252(record.notes).c_str());
+    std::printf("version:   %s\n", Hex(record.version).c_str());
+    std::printf("data:      %u bytes\n", record.dataLength);
+    std::printf("checksum:  %s (%s)\n", Hex(record.checksum).c_str(),
+                computed == record.checksum ? "matches the data" : "data changed");
+    return kExitOk;
+}
+
+int ShowStore(const std::string& folder, bool json) {
+    if (!IsDirectory(folder)) {
+        std::fprintf(stderr, "kobaltrix-cli: '%s' is not a folder\n", folder.c_str());
+        return kExitFailed;
+    }
+    SaveStore store;
+    store.LoadDirectory(JoinPath(folder, "*.qbs"));
+    store.SortStore();
+    if (json) {
+        JsonWriter out;
+        out.BeginObject().Key("games").BeginArray();
+        for (const SaveGame& game : store.games) {
+            out.BeginObject().Key("name").String(game.gameName).Key("saves").BeginArray();
+            for (const SaveEntry& save : game.saves) {
+                out.BeginObject();
+                out.Key("name").String(save.saveName);
+                out.Key("path").String(PathFor1252Writer(save.path));
+                out.Key("notes").String(save.notes);
+                out.Key("version").Unsigned(save.version);
+                out.EndObject();
+            }
+            out.EndArray().EndObject();
+        }
+        out.EndArray().Key("totalBytes").Unsigned(store.totalBytes).EndObject();
+        PrintJson(out.Text());
+        return kExitOk;
+    }
+    for (const SaveGame& game : store.games) {
+        std::printf("%s\n", Utf8From1252(game.gameName).c_str());
+        for (const SaveEntry& save : game.saves) {
+            std::printf("  %s\t%s\n", Utf8From1252(save.saveName).c_str(), save.path.c_str());
+        }
+    }
+    std::printf("%d saves in %zu games, %u bytes\n", store.SaveCount(), store.games.size(),
+                store.totalBytes);
+    return kExitOk;
+}
+
+int ImportSave(const std::string& path, bool json) {
+    LoadProgramSettings();
+    std::string stored;
+    if (!PcSaveStore().ImportSaveFile(path, &stored)) {
+        return kExitFailed;
+    }
+    if (json) {
+        JsonWriter out;
+        out.BeginObject().Key("path").String(PathFor1252Writer(stored)).EndObject();
+        PrintJson(out.Text());
+    } else {
+        std::printf("%s\n", stored.c_str());
+    }
+    return kExitOk;
+}
+
+}  // namespace
 
 int RunSavesCommand(const CliArgs& args) {
-    (void)args;
-    return UsageError("'saves' commands are not available yet");
+    const std::vector<std::string>& w = args.words;
+    if (w.size() == 2 && w[0] == "show") {
+        return ShowSave(w[1], args.json);
+    }
+    if (w.size() == 2 && w[0] == "store") {
+        return ShowStore(w[1], args.json);
+    }
+    if (w.size() == 2 && w[0] == "import") {
+        return ImportSave(w[1], args.json);
+    }
+    return UsageError("saves: expected 'show FILE', 'store DIR' or 'import FILE'");
 }
 
 }  // namespace kx

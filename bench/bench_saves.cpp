@@ -1,0 +1,153 @@
+// The save store is filled at every start, so indexing a folder must not cost what reading
+// every save image would. This fills a folder with 2,000 saves of 64 KiB and 50 of 256 KiB,
+// then times LoadDirectory against reading every byte of the same files with ReadSaveFile (the
+// ratio), and prints, for scale, plain read() of every byte into one reused buffer.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "saves/SaveFile.h"
+#include "saves/SaveStore.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void WriteSaveQuickly(const std::string& path, const std::string& game, const std::string& save,
+                      size_t imageSize, unsigned seed) {
+    kx::SaveRecord record;
+    record.magic = kx::kSaveMagic;
+    record.version = kx::kSaveVersionBackup;
+    record.gameName = game;
+    record.saveName = save;
+    record.notes = "benchmark save";
+    record.data.resize(kx::kGameHeaderIdSize + imageSize);
+    for (size_t i = 0; i < record.data.size(); ++i) {
+        record.data[i] = static_cast<uint8_t>((i * 31 + seed) & 0xFF);
+    }
+    record.checksum = kx::SaveChecksum(record.data.data(), record.data.size());
+    std::string bytes = kx::SerializeSaveFile(record);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fclose(file);
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The baseline: the store filled the plain way, reading every byte of every file with the
+// save file reader.
+size_t ReadEverySave(const std::string& folder) {
+    size_t total = 0;
+    for (const std::string& name : ListFolder(folder)) {
+        kx::SaveRecord record;
+        if (kx::ReadSaveFile(name, record)) {
+            total += record.data.size() + record.data[100];
+        }
+    }
+    return total;
+}
+
+// The floor of any reading: every byte read into one reused buffer, nothing kept.
+size_t ReadEveryByte(const std::string& folder) {
+    std::vector<std::string> names = ListFolder(folder);
+    static std::vector<char> buffer(1 << 20);
+    size_t total = 0;
+    for (const std::string& name : names) {
+        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        for (;;) {
+            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n <= 0) {
+                break;
+            }
+            total += static_cast<size_t>(n) + static_cast<unsigned char>(buffer[0]);
+        }
+        ::close(fd);
+    }
+    return total;
+}
+
+}  // namespace
+
+int main() {
+    kx::SetMessageBoxHook([](const std::string& text, unsigned) {
+        std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
+        return 1;
+    });
+    std::string folder = std::string(KX_BINARY_DIR) + "/bench-tmp/saves/";
+    std::filesystem::remove_all(folder);
+    kx::MakeDirectories(folder);
+    for (int i = 0; i < 2050; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Game%03dSave%04d.qbs", i % 300, i);
+        size_t image = i < 2000 ? 64 * 1024 : 256 * 1024;
+        WriteSaveQuickly(folder + name, "Game " + std::to_string(i % 300),
+                         "Save " + std::to_string(i), image, static_cast<unsigned>(i));
+    }
+
+    // Rounds alternate between the three, so a busy machine slows each alike.
+    const int rounds = 7;
+    std::vector<double> index;
+    std::vector<double> read;
+    std::vector<double> raw;
+    size_t sink = ReadEveryByte(folder);  // warm the page cache for all
+    for (int r = 0; r < rounds; ++r) {
+        kx::SaveStore store;
+        auto start = Clock::now();
+        store.LoadDirectory(folder + "*.qbs");
+        index.push_back(Seconds(start));
+        if (store.SaveCount() != 2050 || store.totalBytes != 2000u * 65556 + 50u * 262164) {
+            std::fprintf(stderr, "store incomplete: %d saves, %u bytes\n", store.SaveCount(),
+                         store.totalBytes);
+            return 1;
+        }
+        start = Clock::now();
+        sink += ReadEverySave(folder);
+        read.push_back(Seconds(start));
+        start = Clock::now();
+        sink += ReadEveryByte(folder);
+        raw.push_back(Seconds(start));
+    }
+    std::sort(index.begin(), index.end());
+    std::sort(read.begin(), read.end());
+    std::sort(raw.begin(), raw.end());
+    double indexMedian = index[rounds / 2];
+    double readMedian = read[rounds / 2];
+    double rawMedian = raw[rounds / 2];
+    std::printf("LoadDirectory of 2050 saves: %.2f ms (median of %d)\n", indexMedian * 1e3, rounds);
+    std::printf("ReadSaveFile of every one of them: %.2f ms [%zu]\n", readMedian * 1e3, sink % 10);
+    std::printf("read() of every byte into one buffer: %.2f ms; LoadDirectory / that: %.3f\n",
+                rawMedian * 1e3, indexMedian / rawMedian);
+    if (!std::getenv("KX_BENCH_KEEP")) {
+        std::filesystem::remove_all(folder);
+    }
+    std::printf("RATIO saves_load_directory_vs_read_all %.3f (goal <= 0.25)\n",
+                indexMedian / readMedian);
+    return 0;
+}

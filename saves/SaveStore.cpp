@@ -1,0 +1,438 @@
+#include "saves/SaveStore.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/Settings.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+#include "res/Strings.h"
+#include "saves/SaveFile.h"
+
+namespace kx {
+namespace {
+
+// Folding of one byte by table: a folder scan folds every file name, game name and save name.
+const std::array<unsigned char, 256>& LowerTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            t[c] = LowerChar1252(static_cast<unsigned char>(c));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::string Folded(std::string_view text) {
+    const auto& lower = LowerTable();
+    std::string out(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<char>(lower[static_cast<unsigned char>(text[i])]);
+    }
+    return out;
+}
+
+// "*" and "?" of a file-find pattern, letters compared as the original's file system did:
+// ignoring case.
+bool MatchesNoCase(std::string_view pattern, std::string_view name) {
+    const auto& lower = LowerTable();
+    size_t p = 0;
+    size_t n = 0;
+    size_t starAt = std::string_view::npos;
+    size_t resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lower[static_cast<unsigned char>(pattern[p])] ==
+                                             lower[static_cast<unsigned char>(name[n])])) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Anything already at the path, even a file this user may not read, takes the name.
+bool PathTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat ia {};
+    struct stat ib {};
+    return ::stat(a.c_str(), &ia) == 0 && ::stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&
+           ia.st_ino == ib.st_ino;
+}
+
+void AppendLettersAndDigits(std::string& out, const std::string& text) {
+    int kept = 0;
+    for (char c : text) {
+        if (kept == 8) {
+            break;
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out.push_back(c);
+            ++kept;
+        }
+    }
+}
+
+unsigned RandomBelow(unsigned limit) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    return static_cast<unsigned>(random() % limit);
+}
+
+std::string ForMessage(const std::string& path) {
+    return Utf8To1252(path).value_or(path);
+}
+
+// A name in the folder for an imported file whose own name is held by a different save:
+// "Name_1.qbs", "Name_2.qbs", ...
+bool FreeNameBeside(const std::string& destination, std::string& freePath) {
+    std::string stem = StripExtension(destination);
+    std::string extension = destination.substr(stem.size());
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = stem + "_" + std::to_string(n) + extension;
+        if (!PathTaken(candidate)) {
+            freePath = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// AddEntry for many files at once: the same rules, with the game and save names looked up in
+// hash tables instead of walking the store for every file.
+class SaveStore::Merger {
+  public:
+    explicit Merger(SaveStore& store) : store_(store) {
+        for (size_t g = 0; g < store.games.size(); ++g) {
+            games_.emplace(Folded(store.games[g].gameName), g);  // keeps the first
+            saves_.emplace_back();
+            for (const SaveEntry& save : store.games[g].saves) {
+                saves_.back().insert(Folded(save.saveName));
+            }
+        }
+    }
+
+    void Add(const std::string& gameName, SaveEntry&& entry) {
+        if (gameName.empty()) {
+            return;
+        }
+        auto [game, added] = games_.emplace(Folded(gameName), store_.games.size());
+        if (added) {
+            saves_.emplace_back();
+        }
+        if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
+            return;
+        }
+        if (added) {
+            store_.games.push_back(SaveGame{gameName, {}, 0});
+        }
+        store_.games[game->second].saves.push_back(std::move(entry));
+    }
+
+  private:
+    SaveStore& store_;
+    std::unordered_map<std::string, size_t> games_;
+    std::vector<std::unordered_set<std::string>> saves_;  // folded save names, per game
+};
+
+void SaveStore::Clear() {
+    games.clear();
+    totalBytes = 0;
+}
+
+void SaveStore::LoadDirectory(const std::string& pattern) {
+    this->pattern = pattern;
+    size_t slash = pattern.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) {
+        return;
+    }
+    struct Found {
+        std::string folded;
+        std::string name;
+    };
+    std::vector<Found> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || !MatchesNoCase(namePattern, name)) {
+            continue;
+        }
+        if (entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                        IsRegularFile(folder + name))) {
+            found.push_back(Found{Folded(name), std::move(name)});
+        }
+    }
+    // The original's file system listed names in an order that ignores letter case; sorting
+    // the same way makes the first spelling of a game name the same on every start.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    });
+    Merger merger(*this);
+    int dirFd = ::dirfd(dir);
+    for (Found& file : found) {
+        std::string path = folder + file.name;
+        SaveRecord record;
+        ReadSaveFileInfoAt(dirFd, file.name, path, record);
+        totalBytes += record.dataLength;
+        merger.Add(record.gameName, EntryOf(std::move(record), std::move(path)));
+    }
+    ::closedir(dir);
+}
+
+SaveEntry SaveStore::EntryOf(SaveRecord&& record, std::string&& path) {
+    SaveEntry entry;
+    entry.saveName = std::move(record.saveName);
+    entry.notes = std::move(record.notes);
+    entry.checked = 0;
+    entry.flags = 1;
+    entry.path = std::move(path);
+    entry.version = record.version;
+    return entry;
+}
+
+void SaveStore::AddSaveFile(const std::string& path) {
+    SaveRecord record;
+    ReadSaveFileInfo(path, record);
+    totalBytes += record.dataLength;
+    std::string gameName = record.gameName;
+    AddEntry(gameName, EntryOf(std::move(record), std::string(path)));
+}
+
+void SaveStore::AddEntry(const std::string& gameName, const SaveEntry& entry) {
+    if (gameName.empty()) {
+        return;
+    }
+    for (SaveGame& game : games) {
+        if (!EqualsNoCase(game.gameName, gameName)) {
+            continue;
+        }
+        for (const SaveEntry& save : game.saves) {
+            if (EqualsNoCase(save.saveName, entry.saveName)) {
+                return;
+            }
+        }
+        game.saves.push_back(entry);
+        return;
+    }
+    SaveGame game;
+    game.gameName = gameName;
+    game.checkState = 0;
+    game.saves.push_back(entry);
+    games.push_back(std::move(game));
+}
+
+void SaveStore::RemoveSave(bool deleteFile, const std::string& gameName,
+                           const std::string& saveName) {
+    auto game = std::find_if(games.begin(), games.end(),
+                             [&](const SaveGame& g) { return g.gameName == gameName; });
+    if (game == games.end()) {
+        return;
+    }
+    auto save = std::find_if(game->saves.begin(), game->saves.end(),
+                             [&](const SaveEntry& s) { return s.saveName == saveName; });
+    if (save == game->saves.end()) {
+        return;
+    }
+    if (deleteFile) {
+        ::unlink(save->path.c_str());
+    }
+    game->saves.erase(save);
+    if (game->saves.empty()) {
+        games.erase(game);
+    }
+}
+
+void SaveStore::SortStore() {
+    // Stable, as the adjacent swaps of a bubble sort are: names equal but for case keep their
+    // order.
+    std::stable_sort(games.begin(), games.end(), [](const SaveGame& a, const SaveGame& b) {
+        return CompareNoCase(a.gameName, b.gameName) < 0;
+    });
+    for (SaveGame& game : games) {
+        std::stable_sort(game.saves.begin(), game.saves.end(),
+                         [](const SaveEntry& a, const SaveEntry& b) {
+                             return CompareNoCase(a.saveName, b.saveName) < 0;
+                         });
+    }
+}
+
+void SaveStore::ToggleAllSaveChecks() {
+    int32_t value = SaveCount() != CheckedSaveCount() ? 1 : 0;
+    for (SaveGame& game : games) {
+        game.checkState = value;
+        for (SaveEntry& save : game.saves) {
+            save.checked = value;
+        }
+    }
+}
+
+void SaveStore::DeleteCheckedSaves() {
+    // Each checked entry is removed itself rather than looked up again by name: a game renamed
+    // to the name of another would otherwise send the lookup to the wrong game and leave the
+    // checked file behind.
+    for (SaveGame& game : games) {
+        for (const SaveEntry& save : game.saves) {
+            if (save.checked == 1) {
+                ::unlink(save.path.c_str());
+            }
+        }
+        std::erase_if(game.saves, [](const SaveEntry& s) { return s.checked == 1; });
+    }
+    std::erase_if(games, [](const SaveGame& g) { return g.saves.empty(); });
+    for (SaveGame& game : games) {
+        game.checkState = 0;
+    }
+}
+
+bool SaveStore::MakeUniqueSaveFileName(const std::string& gameName, const std::string& saveName,
+                                       std::string& outPath, const std::string& directory,
+                                       const std::string& extension) {
+    unsigned fourDigits = static_cast<unsigned>(::getpid() % 100) * 100 + RandomBelow(100);
+    return MakeUniqueSaveFileName(gameName, saveName, outPath, directory, extension, fourDigits);
+}
+
+bool SaveStore::MakeUniqueSaveFileName(const std::string& gameName, const std::string& saveName,
+                                       std::string& outPath, const std::string& directory,
+                                       const std::string& extension, unsigned fourDigits) {
+    std::string base = directory;
+    AppendLettersAndDigits(base, gameName);
+    AppendLettersAndDigits(base, saveName);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%2.2u%2.2u", (fourDigits / 100) % 100, fourDigits % 100);
+    base += digits;
+    for (int n = 0; n < 100; ++n) {
+        std::snprintf(digits, sizeof digits, "%2.2d", n);
+        std::string candidate = base + digits + extension;
+        if (!PathTaken(candidate)) {
+            outPath = candidate;
+            return true;
+        }
+    }
+    outPath = base;
+    return false;
+}
+
+bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(path).c_str()),
+                    MB_ICONEXCLAMATION);
+        return false;
+    }
+    ::close(fd);
+    std::string name = FileNameOf(path);
+    // Only "*.qbs" is listed at the next start; a file named otherwise would vanish from the
+    // store.
+    if (!EndsWithNoCase(name, ".qbs")) {
+        name += ".qbs";
+    }
+    std::string folder = SavedGamesDirectory();
+    std::string destination = folder + name;
+
+    SaveRecord record;
+    if (!ReadSaveFile(path, record)) {
+        return false;
+    }
+    MakeDirectories(folder);
+    bool write = true;
+    if (PathTaken(destination)) {
+        std::string existing;
+        SaveRecord written = record;
+        written.magic = kSaveMagic;
+        written.checksum = SaveChecksum(written.data.data(), written.data.size());
+        if (SameFile(path, destination) ||
+            (ReadWholeFile(destination, existing) && existing == SerializeSaveFile(written))) {
+            write = false;  // the save is already there
+        } else {
+            std::string freePath;
+            if (!FreeNameBeside(destination, freePath) &&
+                !MakeUniqueSaveFileName(record.gameName, record.saveName, freePath, folder,
+                                        ".qbs")) {
+                ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(destination).c_str()),
+                            MB_ICONEXCLAMATION);
+                return false;
+            }
+            destination = freePath;
+        }
+    }
+    if (write && !WriteSaveFile(destination, record)) {
+        return false;
+    }
+    AddSaveFile(destination);
+    if (storedPath) {
+        *storedPath = destination;
+    }
+    return true;
+}
+
+bool SaveStore::CopyWholeFile(const std::string& source, const std::string& destination) {
+    std::string bytes;
+    if (!ReadWholeFile(source, bytes) || bytes.empty()) {
+        return false;
+    }
+    return WriteFileAtomically(destination, bytes);
+}
+
+int SaveStore::SaveCount() const {
+    int count = 0;
+    for (const SaveGame& game : games) {
+        count += static_cast<int>(game.saves.size());
+    }
+    return count;
+}
+
+int SaveStore::CheckedSaveCount() const {
+    int count = 0;
+    for (const SaveGame& game : games) {
+        for (const SaveEntry& save : game.saves) {
+            count += save.checked == 1 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+SaveStore& PcSaveStore() {
+    static SaveStore store;
+    return store;
+}
+
+std::string PcSaveStorePattern() {
+    return SavedGamesDirectory() + "*.qbs";
+}
+
+}  // namespace kx
