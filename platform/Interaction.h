@@ -3,6 +3,7 @@
 // commands can be driven by scripted answers in tests and by real dialogs in the program.
 // All texts are Windows-1252 bytes; paths are the file system's bytes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct CodeEntryFields {
     std::string cheatName;
     std::vector<std::string> codes;  // 8 lower-case hexadecimal digits each
     std::string notes;
+    uint32_t flags = 0;  // the cheat's flag bits; an entered or edited cheat comes back with 0
     bool viewOnly = false;
     bool gameNameLocked = false;
 };

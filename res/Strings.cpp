@@ -206,6 +206,20 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of online)
 
         // Texts of the gui area.
+        {"SkinBusyCaption", "Please wait.."},
+        {"SkinSplashLine", "Cheat codes and game-saves for your Kobaltrix cartridge"},
+        {"SkinHeader181", "Codes on your Kobaltrix"},
+        {"SkinHeader182", "Codes in your PC Database"},
+        {"SkinHeader183", "Game-saves"},
+        {"SkinHeader186", "Game-saves in your PC Database"},
+        {"TextNot1252",
+         "The %s holds characters that cannot be stored: %s\nPlease type it with other "
+         "characters."},
+        {"FieldGameName", "game name"},
+        {"FieldCodeName", "code name"},
+        {"FieldNotes", "notes"},
+        {"FieldSaveName", "save name"},
+        {"ProgressTitle", "Kobaltrix for GBA"},
         // (end of gui)
 
         // Texts of the views area.

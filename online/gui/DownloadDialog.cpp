@@ -1,0 +1,179 @@
+#include "online/gui/DownloadDialog.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include "online/gui/TransferPanel.h"
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/FramelessDrag.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/QtMessageTarget.h"
+#include "ui/gui/Skin.h"
+#include "ui/gui/WindowMessageEvent.h"
+
+namespace kx {
+namespace {
+
+const int kFrames[kTransferFrames] = {266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277,
+                                      278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289,
+                                      290, 291, 398, 392, 393, 394, 395, 396, 397, 391};
+const QRect kStatusArea(26, 122, 218, 58);
+
+}  // namespace
+
+DownloadDialog::DownloadDialog(std::vector<std::string> urls, std::vector<std::string> destinations,
+                               const std::string& statusText, DownloadTransferFactory factory,
+                               QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      urls_(std::move(urls)),
+      destinations_(std::move(destinations)),
+      status_(FromCore(statusText)),
+      factory_(std::move(factory)),
+      connected_([] { return true; }),
+      target_(QtMessageTarget::Create(this)) {
+    setModal(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(kTransferWidth, kTransferHeight);
+    setMask(TransferWindowShape());
+    cancel_ = new CSkinButton(this, 2);
+    cancel_->setText(FromCore(NamedString("Cancel")));
+    cancel_->SetCaptionDrawn(false);
+    cancel_->SetBitmaps(218, 218, 216);
+    cancel_->SetState(1, false);
+    cancel_->setGeometry(kTransferWidth - 44, 16, 19, 19);
+    connect(cancel_, &QAbstractButton::clicked, this, &DownloadDialog::reject);
+    connect(&animation_, &QTimer::timeout, this, &DownloadDialog::Tick);
+    new FramelessDrag(this);
+}
+
+DownloadDialog::~DownloadDialog() {
+    target_->Detach();
+    if (transfer_) {
+        transfer_->Cancel();
+    }
+}
+
+void DownloadDialog::Begin() {
+    animation_.start(100);
+    show();
+    if (urls_.empty() || urls_.size() != destinations_.size() || !connected_()) {
+        done(kCancel);
+        return;
+    }
+    index_ = 0;
+    StartFile(0);
+}
+
+int DownloadDialog::Run() {
+    Begin();
+    if (!isVisible()) {
+        return result();
+    }
+    return exec();
+}
+
+void DownloadDialog::StartFile(int index) {
+    const size_t i = static_cast<size_t>(index);
+    if (!transfer_) {
+        std::unique_ptr<DownloadTransfer> transfer = factory_ ? factory_() : nullptr;
+        if (!transfer || !transfer->Start(urls_[i], destinations_[i], target_)) {
+            ShowMessage(FormatText(NamedString("CantOpenFile").c_str(), destinations_[i].c_str()));
+        } else {
+            transfer_ = std::move(transfer);
+        }
+    }
+    setWindowTitle(FromCore(FormatText(NamedString("DownloadingFile").c_str(), index + 1,
+                                       static_cast<int>(urls_.size()))));
+    update();
+}
+
+QString DownloadDialog::ProgressText(const DownloadProgress& progress) {
+    const uint32_t percent =
+        progress.maximum < 100 ? 0 : progress.progress / (progress.maximum / 100);
+    std::string text =
+        FormatText(NamedString("PercentComplete").c_str(), static_cast<int>(percent));
+    const char* line = nullptr;
+    switch (progress.statusCode) {
+        case 1:
+            line = "FindingResource";
+            break;
+        case 2:
+            line = "ConnectingTo";
+            break;
+        case 5:
+            line = "DownloadingFrom";
+            break;
+        case 6:
+            line = "FinishedDownloading";
+            break;
+        case 11:
+            return FromCore(text + NamedString("SendingRequest"));
+        default:
+            return QString();
+    }
+    return FromCore(text + FormatText(NamedString(line).c_str(), progress.statusText.c_str()));
+}
+
+void DownloadDialog::customEvent(QEvent* event) {
+    WindowMessage* message = AsWindowMessage(event);
+    if (message == nullptr || finished_) {
+        return;
+    }
+    if (message->id == WM_DOWNLOAD_PROGRESS) {
+        if (const auto* progress = std::any_cast<DownloadProgress>(&message->payload)) {
+            maximum_ = progress->maximum;
+            progress_ = progress->progress;
+            status_ = ProgressText(*progress);
+            update();
+        }
+    } else if (message->id == WM_DOWNLOAD_LAST_DATA && transfer_) {
+        FileComplete();
+    }
+}
+
+void DownloadDialog::FileComplete() {
+    transfer_.reset();
+    status_ = FromCore(NamedString("DownloadDone"));
+    ++index_;
+    if (static_cast<size_t>(index_) < urls_.size()) {
+        StartFile(index_);
+        return;
+    }
+    finished_ = true;
+    cancel_->setEnabled(false);
+    cancel_->setText(FromCore(NamedString("DownloadDone")));
+    update();
+    QTimer::singleShot(1000, this, [this] { done(kOk); });
+}
+
+void DownloadDialog::reject() {
+    if (finished_) {
+        return;  // the files are in; OK follows by itself
+    }
+    if (transfer_) {
+        transfer_->Cancel();
+        transfer_.reset();
+    }
+    animation_.stop();
+    done(kCancel);
+}
+
+void DownloadDialog::Tick() {
+    frame_ = frame_ == kTransferFrames - 1 ? 0 : frame_ + 1;
+    update();
+}
+
+void DownloadDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, Skin::Bitmap(265));
+    p.drawPixmap(QRect(60, 35, 353, 78), Skin::Bitmap(kFrames[frame_]));
+    PaintSegmentBar(p, LitSegments(progress_, maximum_, true));
+    PaintStatusText(p, kStatusArea, status_);
+    p.setFont(Skin::Font(true));
+    p.setPen(QColor(150, 170, 200));
+    p.drawText(QRect(26, 12, 360, 18), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
+}
+
+}  // namespace kx

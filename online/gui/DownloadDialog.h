@@ -1,0 +1,80 @@
+#pragma once
+// The modal download window: fetches a list of URLs into their local paths one after the other,
+// shows what the transfer is doing, and ends with OK (1) one second after the last file is in, or
+// Cancel (2) when the user cancels or the transfer cannot begin.
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/gui/DownloadTransfer.h"
+
+namespace kx {
+
+class CSkinButton;
+class QtMessageTarget;
+
+class DownloadDialog : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kOk = 1;
+    static constexpr int kCancel = 2;
+
+    // The status text is Windows-1252 bytes, shown until the first progress report.
+    DownloadDialog(std::vector<std::string> urls, std::vector<std::string> destinations,
+                   const std::string& statusText, DownloadTransferFactory factory,
+                   QWidget* parent = nullptr);
+    ~DownloadDialog() override;
+
+    // Whether a connection to the internet exists; asked once when the dialog opens.
+    void SetConnectivityCheck(std::function<bool()> connected) {
+        connected_ = std::move(connected);
+    }
+
+    // Opens the dialog and starts the first file; Run() does the same modally and returns the
+    // result.
+    void Begin();
+    int Run();
+
+    const QString& StatusText() const { return status_; }
+    int CurrentIndex() const { return index_; }
+    bool Downloading() const { return transfer_ != nullptr; }
+    CSkinButton* CancelButton() const { return cancel_; }
+    int Frame() const { return frame_; }
+
+    // The status text of a progress report (the percent line and the line of its status code).
+    static QString ProgressText(const DownloadProgress& progress);
+
+    // Cancel: stops the transfer and ends the dialog with kCancel (ignored once all files are in).
+    void reject() override;
+
+  protected:
+    void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void StartFile(int index);
+    void FileComplete();
+    void Tick();
+
+    std::vector<std::string> urls_;
+    std::vector<std::string> destinations_;
+    QString status_;
+    DownloadTransferFactory factory_;
+    std::function<bool()> connected_;
+    std::shared_ptr<QtMessageTarget> target_;
+    std::unique_ptr<DownloadTransfer> transfer_;
+    CSkinButton* cancel_;
+    QTimer animation_;
+    int index_ = 0;
+    uint32_t progress_ = 0;
+    uint32_t maximum_ = 0;
+    int frame_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace kx

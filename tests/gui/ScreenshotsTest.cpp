@@ -1,0 +1,105 @@
+// Pictures of the dialogs and controls as a person sees them, saved into the build tree.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "codes/gui/CodeEntryDialog.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "ui/gui/CCheckedList.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/GameNameDialog.h"
+#include "ui/gui/SaveDetailsDialog.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+namespace {
+
+TEST(ScreenshotsTest, Dialogs) {
+    CodeEntryFields fields;
+    fields.gameName = "Golden Sun";
+    fields.cheatName = "Infinite Coins";
+    fields.codes = {"0a1b2c3d", "4e5f6071", "82930000"};
+    fields.notes = "Press L+R in the menu.";
+    CodeEntryDialog entry(fields);
+    entry.show();
+    entry.CodeList()->setCurrentRow(1);
+    entry.CodeInput()->setText("deadbeef");
+    EXPECT_FALSE(test::SaveScreenshot(&entry, "code_entry_dialog").isEmpty());
+
+    GameNameDialog name("Castlevania");
+    name.show();
+    test::SaveScreenshot(&name, "game_name_dialog");
+
+    SaveDetailsDialog details(SaveDetailsFields{"Before the boss", "Metroid Fusion",
+                                                "Sector 3, full missiles.\nSecond line."});
+    details.show();
+    test::SaveScreenshot(&details, "save_details_dialog");
+}
+
+TEST(ScreenshotsTest, ListsAndButtons) {
+    QWidget panel;
+    panel.setAutoFillBackground(true);
+    QPalette palette = panel.palette();
+    palette.setColor(QPalette::Window, Skin::WindowColor());
+    panel.setPalette(palette);
+    panel.resize(560, 300);
+    auto* games = new CCheckedList(&panel, QRect(150, 20, 190, 182), 104, true);
+    auto* cheats = new CCheckedList(&panel, QRect(350, 20, 190, 182), 105, true);
+    cheats->LoadBitmaps(365, 366, 251, 252, 253);
+    const char* names[] = {"Advance Wars",   "Boktai",         "Castlevania",   "Doom",
+                           "F-Zero",         "Golden Sun",     "Kirby",         "Mario Kart",
+                           "Metroid Fusion", "Pokemon Ruby",   "Sonic Advance", "Tony Hawk",
+                           "Wario Ware",     "Yoshi's Island", "Zelda Minish"};
+    for (const char* n : names) {
+        games->AddString(n);
+    }
+    games->SetCheck(1, 1);
+    games->SetCheck(2, 2);
+    games->SetCurSel(5);
+    cheats->AddString("Infinite HP");
+    cheats->AddString("Max Coins");
+    cheats->AddString(std::string("Old save") + CCheckedList::kOldFormatMarker);
+    cheats->AddString("Status row");
+    cheats->SetCheck(0, 1);
+    cheats->SetCheck(3, 3);
+    const struct {
+        const char* caption;
+        int n, h, p, state;
+        bool hover;
+    } buttons[] = {{"Backup Checked", 190, 189, 188, 1, false},
+                   {"Delete Checked", 193, 192, 191, 1, true},
+                   {"Send Checked", 212, 211, 210, 2, true},
+                   {"Manual Entry", 198, 205, 204, 1, false},
+                   {"Import Codes", 203, 202, 201, 1, false},
+                   {"Web Site", 207, 214, 213, 1, false},
+                   {"", 190, 189, 188, 0, false}};
+    int y = 20;
+    for (const auto& b : buttons) {
+        auto* button = new CSkinButton(&panel);
+        button->setText(b.caption);
+        button->SetBitmaps(b.n, b.h, b.p);
+        button->setGeometry(20, y, 113, 24);
+        button->SetState(b.state, b.hover);
+        y += 26;
+    }
+    auto* source = new CSkinButton(&panel);
+    source->setText("PC Database");
+    source->SetBitmaps(236, 235, 234);
+    source->setGeometry(150, 220, 128, 35);
+    source->SetTextRect(QRect(10, 10, 105, 12));
+    source->SetState(2, false);
+    auto* online = new CSkinButton(&panel);
+    online->setText("Online");
+    online->SetBitmaps(227, 226, 225);
+    online->setGeometry(290, 220, 156, 35);
+    online->SetTextRect(QRect(10, 10, 133, 12));
+    online->SetState(1, true);
+    panel.show();
+    test::SaveScreenshot(&panel, "checked_lists_and_buttons");
+}
+
+}  // namespace
+}  // namespace kx

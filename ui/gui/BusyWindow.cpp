@@ -1,0 +1,38 @@
+#include "ui/gui/BusyWindow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+
+#include "ui/gui/FramelessDrag.h"
+#include "ui/gui/RoundedRegion.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+namespace {
+const int kFrames[16] = {401, 402, 403, 404, 405, 406, 407, 408,
+                         409, 416, 411, 412, 413, 414, 415, 410};
+}
+
+BusyWindow::BusyWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(195, 190);
+    setMask(RoundedRegion(QRect(QPoint(1, 2), QPoint(195, 190)), 60));
+    new FramelessDrag(this);
+    connect(&timer_, &QTimer::timeout, this, &BusyWindow::Tick);
+    timer_.start(100);
+}
+
+void BusyWindow::Tick() {
+    frame_ = (frame_ + 1) % 16;
+    update();
+}
+
+void BusyWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(QRect(0, 0, 195, 190), Skin::Bitmap(417));
+    p.drawPixmap(QRect(60, 40, 75, 75), Skin::Bitmap(kFrames[frame_]));
+}
+
+}  // namespace kx

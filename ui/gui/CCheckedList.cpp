@@ -1,0 +1,357 @@
+#include "ui/gui/CCheckedList.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "platform/Win1252.h"
+#include "ui/gui/CSkinScrollBar.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+namespace {
+const std::string kNoText;
+
+bool EndsWithMarker(const std::string& text) {
+    const std::string_view marker(CCheckedList::kOldFormatMarker);
+    return text.size() >= marker.size() &&
+           std::string_view(text).substr(text.size() - marker.size()) == marker;
+}
+}  // namespace
+
+CCheckedList::CCheckedList(QWidget* parent, const QRect& rect, int id, bool withChecks)
+    : QWidget(parent), id_(id), withChecks_(withChecks) {
+    setObjectName("ListBox");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(Skin::Font(true));
+    setGeometry(rect);
+    scrollBar_ = new CSkinScrollBar(this, 0);
+    connect(scrollBar_, &CSkinScrollBar::Moved, this, &CCheckedList::OnScrollMoved);
+    LoadBitmaps(334, 335, 251, 252, 253);
+    scrollBar_->SetRange(0, 0);
+    scrollBar_->SetPage(VisibleRows());
+    scrollBar_->hide();
+}
+
+void CCheckedList::LoadBitmaps(int background, int scrollTrack, int box0, int box2, int box1) {
+    background_ = Skin::Bitmap(background);
+    boxes_[0] = Skin::Bitmap(box0);
+    boxes_[1] = Skin::Bitmap(box1);
+    boxes_[2] = Skin::Bitmap(box2);
+    scrollBar_->LoadBitmaps(scrollTrack);
+    scrollBar_->setGeometry(width() - scrollBar_->BarWidth(), 0, scrollBar_->BarWidth(), height());
+    Repaint();
+}
+
+int CCheckedList::VisibleRows() const {
+    return height() / kItemHeight;
+}
+
+int CCheckedList::BoxWidth() const {
+    return withChecks_ ? boxes_[0].width() : 0;
+}
+
+void CCheckedList::ResetContent() {
+    texts_.clear();
+    checks_.clear();
+    scrollBar_->SetPos(0);
+    top_ = 0;
+    scrollBar_->SetRange(0, 0);
+    selection_ = -1;
+    Repaint();
+}
+
+void CCheckedList::SetRedraw(bool on) {
+    const bool wasOff = !redraw_;
+    redraw_ = on;
+    scrollBar_->SetRedraw(on);
+    if (on && wasOff) {
+        scrollBar_->update();
+        Repaint();
+    }
+}
+
+void CCheckedList::SetCurSel(int index) {
+    const int rows = height() / kItemHeight - 1;
+    if (index == selection_) {
+        return;
+    }
+    selection_ = index;
+    if (index >= 0) {
+        if (index < top_) {
+            top_ = index;
+        } else if (index > top_ + rows) {
+            top_ = std::max(0, index - rows);
+        }
+        scrollBar_->SetPos(top_);
+    }
+    Repaint();
+}
+
+void CCheckedList::AddString(const std::string& text) {
+    texts_.push_back(text);
+    checks_.push_back(kUnchecked);
+    if (selection_ == -1) {
+        selection_ = 0;
+    }
+    UpdateRange();
+    Repaint();
+}
+
+void CCheckedList::InsertString(int index, const std::string& text) {
+    index = std::clamp(index, 0, GetCount());
+    texts_.insert(texts_.begin() + index, text);
+    checks_.insert(checks_.begin() + index, kUnchecked);
+    if (selection_ == -1) {
+        selection_ = 0;
+    }
+    UpdateRange();
+    Repaint();
+}
+
+const std::string& CCheckedList::GetText(int index) const {
+    if (index < 0 || index >= GetCount()) {
+        return kNoText;
+    }
+    return texts_[static_cast<size_t>(index)];
+}
+
+int CCheckedList::GetCheck(int index) const {
+    if (index < 0 || index >= GetCount()) {
+        return kUnchecked;
+    }
+    return checks_[static_cast<size_t>(index)];
+}
+
+void CCheckedList::SetCheck(int index, int value) {
+    if (index < 0 || index >= GetCount()) {
+        return;
+    }
+    checks_[static_cast<size_t>(index)] = value;
+    Repaint();
+}
+
+void CCheckedList::UpdateRange() {
+    scrollBar_->SetRange(0, GetCount());
+}
+
+void CCheckedList::OnScrollMoved() {
+    top_ = scrollBar_->GetPos();
+    Repaint();
+}
+
+int CCheckedList::IndexAt(int y) const {
+    return y / kItemHeight + top_;
+}
+
+void CCheckedList::ClampAndKeepVisible() {
+    if (GetCount() == 0) {
+        selection_ = -1;
+        top_ = 0;
+        scrollBar_->SetPos(0);
+        return;
+    }
+    const int rows = std::max(1, VisibleRows());
+    selection_ = std::clamp(selection_, 0, GetCount() - 1);
+    if (selection_ < top_) {
+        top_ = selection_;
+    }
+    if (selection_ > top_ + rows - 1) {
+        top_ = selection_ - rows + 1;
+    }
+    scrollBar_->SetPos(top_);
+}
+
+void CCheckedList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    const int index = IndexAt(at.y());
+    if (index < 0 || index >= GetCount()) {
+        return;
+    }
+    if (withChecks_ && at.x() < BoxWidth()) {
+        int& check = checks_[static_cast<size_t>(index)];
+        check = check == kChecked ? kUnchecked : kChecked;
+        if (index != selection_) {
+            SetCurSel(index);
+        } else {
+            Repaint();
+        }
+    } else {
+        SetCurSel(index);
+    }
+    emit Command(id_, kSelectionChanged);
+}
+
+void CCheckedList::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const int index = IndexAt(event->position().toPoint().y());
+    if (index >= 0 && index < GetCount()) {
+        SetCurSel(index);
+    }
+    emit Command(id_, kDoubleClicked);
+}
+
+void CCheckedList::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const int index = IndexAt(event->position().toPoint().y());
+    if (index >= 0 && index < GetCount()) {
+        SetCurSel(index);
+        emit Command(id_, kSelectionChanged);
+    }
+}
+
+void CCheckedList::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const int page = VisibleRows() - 1;
+    int move = 0;
+    switch (key) {
+        case Qt::Key_Up:
+            move = -1;
+            break;
+        case Qt::Key_Down:
+            move = 1;
+            break;
+        case Qt::Key_PageUp:
+            move = -page;
+            break;
+        case Qt::Key_PageDown:
+            move = page;
+            break;
+        case Qt::Key_Left:
+            if (leftNeighbour != nullptr) {
+                leftNeighbour->setFocus(Qt::OtherFocusReason);
+            }
+            event->accept();
+            return;
+        case Qt::Key_Right:
+            if (rightNeighbour != nullptr) {
+                rightNeighbour->setFocus(Qt::OtherFocusReason);
+            }
+            event->accept();
+            return;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            QWidget::keyPressEvent(event);
+            return;
+        default:
+            if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+                TypeAhead(key);
+            }
+            event->accept();
+            return;
+    }
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || move != 0) {
+        selection_ += move;
+        ClampAndKeepVisible();
+        Repaint();
+        emit Command(id_, kSelectionChanged);
+    }
+    event->accept();
+}
+
+void CCheckedList::TypeAhead(int key) {
+    for (int i = 0; i < GetCount(); ++i) {
+        const std::string& text = texts_[static_cast<size_t>(i)];
+        if (text.empty() || UpperChar1252(static_cast<unsigned char>(text[0])) != key) {
+            continue;
+        }
+        selection_ = i;
+        const int rows = std::max(1, VisibleRows());
+        if (i < top_) {
+            top_ = i;
+        } else if (i > top_ + rows - 1) {
+            top_ = i - rows + 1;
+        }
+        scrollBar_->SetPos(top_);
+        Repaint();
+        return;
+    }
+}
+
+void CCheckedList::wheelEvent(QWheelEvent* event) {
+    wheelRemainder_ += event->angleDelta().y();
+    event->accept();
+    if (std::abs(wheelRemainder_) < 120) {
+        return;
+    }
+    selection_ -= wheelRemainder_ / 120;
+    wheelRemainder_ %= 120;
+    ClampAndKeepVisible();
+    Repaint();
+    emit Command(id_, kSelectionChanged);
+}
+
+void CCheckedList::resizeEvent(QResizeEvent*) {
+    scrollBar_->setGeometry(width() - scrollBar_->BarWidth(), 0, scrollBar_->BarWidth(), height());
+    scrollBar_->SetPage(VisibleRows());
+    Repaint();
+}
+
+void CCheckedList::Repaint() {
+    if (!redraw_) {
+        return;
+    }
+    Render();
+    update();
+}
+
+void CCheckedList::Render() {
+    if (offscreen_.size() != size()) {
+        offscreen_ = QPixmap(size());
+    }
+    if (offscreen_.isNull()) {
+        return;
+    }
+    QPainter p(&offscreen_);
+    p.drawPixmap(QPoint(0, 0), background_, QRect(QPoint(0, 0), size()));
+    const int visible = height() / kItemHeight;
+    scrollBar_->SetPage(visible);
+    const int rows = visible + (height() % kItemHeight != 0 ? 1 : 0);
+    const int box = BoxWidth();
+    p.setFont(font());
+    for (int r = 0; r < rows; ++r) {
+        const int i = top_ + r;
+        if (i < 0 || i >= GetCount()) {
+            break;
+        }
+        std::string_view text = texts_[static_cast<size_t>(i)];
+        QColor ink(255, 255, 255);
+        if (EndsWithMarker(texts_[static_cast<size_t>(i)])) {
+            text.remove_suffix(std::string_view(kOldFormatMarker).size());
+            ink = QColor(255, 255, 0);
+        }
+        const int y = r * kItemHeight;
+        if (i == selection_) {
+            p.fillRect(QRect(box, y, width() - box, kItemHeight), QColor(0, 0, 255));
+        }
+        p.setPen(ink);
+        p.drawText(QRect(box + 1, y, width() - box - 1, kItemHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FromCore(text));
+        const int check = checks_[static_cast<size_t>(i)];
+        if (withChecks_ && check >= 0 && check <= 2) {
+            p.drawPixmap(QRect(0, y, box, boxes_[0].height()), boxes_[check]);
+        }
+    }
+}
+
+void CCheckedList::paintEvent(QPaintEvent*) {
+    if (offscreen_.size() != size()) {
+        Render();
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, offscreen_);
+}
+
+}  // namespace kx

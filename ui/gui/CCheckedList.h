@@ -1,0 +1,92 @@
+#pragma once
+// The list control of every code and save page: one column of Windows-1252 texts with check boxes
+// drawn from bitmaps, one selected item, its own bitmap scroll bar, keys, type-ahead and wheel.
+// Command(id, code) is the notification to the parent, emitted synchronously: code 1 when the
+// selection changed by the mouse, the arrow and page keys or the wheel; code 2 on a double click.
+
+#include <QPixmap>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+class CSkinScrollBar;
+
+class CCheckedList : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kItemHeight = 14;
+    static constexpr int kSelectionChanged = 1;
+    static constexpr int kDoubleClicked = 2;
+    // An item text ending in this marker is drawn without it, in yellow.
+    static constexpr const char* kOldFormatMarker = "$%&&$#!";
+
+    // Check values.
+    static constexpr int kUnchecked = 0;
+    static constexpr int kChecked = 1;
+    static constexpr int kPartlyChecked = 2;
+    static constexpr int kNoBox = 3;
+
+    CCheckedList(QWidget* parent, const QRect& rect, int id, bool withChecks);
+
+    void ResetContent();
+    void SetRedraw(bool on);
+    void SetCurSel(int index);
+    int GetCount() const { return static_cast<int>(texts_.size()); }
+    int GetCurSel() const { return selection_; }
+    void AddString(const std::string& text);
+    void InsertString(int index, const std::string& text);
+    const std::string& GetText(int index) const;
+
+    int GetCheck(int index) const;
+    void SetCheck(int index, int value);
+    void LoadBitmaps(int background, int scrollTrack, int box0, int box2, int box1);
+
+    int Id() const { return id_; }
+    int TopIndex() const { return top_; }
+    int VisibleRows() const;
+    bool Redraw() const { return redraw_; }
+    CSkinScrollBar* ScrollBar() const { return scrollBar_; }
+
+    // Receive the focus on the Left and Right arrow keys; set by the owning page.
+    QWidget* leftNeighbour = nullptr;
+    QWidget* rightNeighbour = nullptr;
+
+  signals:
+    void Command(int controlId, int code);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    void Repaint();
+    void Render();
+    void UpdateRange();
+    void ClampAndKeepVisible();
+    void TypeAhead(int key);
+    void OnScrollMoved();
+    int IndexAt(int y) const;
+    int BoxWidth() const;
+
+    int id_;
+    bool withChecks_;
+    std::vector<std::string> texts_;
+    std::vector<int> checks_;
+    int selection_ = -1;
+    int top_ = 0;
+    bool redraw_ = true;
+    int wheelRemainder_ = 0;
+    QPixmap background_;
+    QPixmap boxes_[3];
+    QPixmap offscreen_;
+    CSkinScrollBar* scrollBar_;
+};
+
+}  // namespace kx

@@ -1,0 +1,53 @@
+#include "ui/gui/GameNameDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+
+GameNameDialog::GameNameDialog(const std::string& name, QWidget* parent)
+    : QDialog(parent), name_(name) {
+    setWindowTitle(FromCore(NamedString("EnterNewGameName")));
+    setStyleSheet(Skin::DialogStyleSheet());
+    setFont(Skin::Font(true));
+    edit_ = new QLineEdit(FromCore(name_), this);
+    edit_->setObjectName("1028");
+    edit_->setMinimumWidth(240);
+    auto* ok = new QPushButton(FromCore(NamedString("OK")), this);
+    auto* cancel = new QPushButton(FromCore(NamedString("Cancel")), this);
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(FromCore(NamedString("GameName")), this));
+    layout->addWidget(edit_);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &GameNameDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &GameNameDialog::reject);
+}
+
+void GameNameDialog::accept() {
+    std::string typed;
+    if (!TakeTypedText(edit_->text(), "FieldGameName", &typed, edit_)) {
+        return;
+    }
+    if (typed.size() > 20) {
+        ShowMessageId(376);
+        edit_->setFocus();
+        return;
+    }
+    name_ = typed;
+    QDialog::accept();
+}
+
+}  // namespace kx

@@ -1,0 +1,163 @@
+#include "ui/gui/QtInteraction.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMenu>
+#include <chrono>
+#include <thread>
+
+#include "codes/gui/CodeEntryDialog.h"
+#include "ui/gui/GameNameDialog.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/GuiThread.h"
+#include "ui/gui/SaveDetailsDialog.h"
+#include "ui/gui/SkinMessageBox.h"
+#include "ui/gui/UpgradeDialog.h"
+
+namespace kx {
+namespace {
+
+QWidget* DialogParent() {
+    return QApplication::activeWindow();
+}
+
+QString StartPath(const FileDialogRequest& request) {
+    return PathFromCore(request.initialPath);
+}
+
+}  // namespace
+
+void QtInteraction::InstallAdapters() {
+    static QtInteraction interaction;
+    SetInteraction(&interaction);
+    SkinMessageBox::InstallHook();
+}
+
+QString QtInteraction::QtFilter(const std::string& filter) {
+    // Pairs of (description, pattern) separated by '|', ended by "||".
+    const QStringList parts = FromCore(filter).split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) {
+            break;
+        }
+        QString description = parts[i];
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        out << (description.contains('(') ? description : description + " (" + pattern + ")");
+    }
+    return out.join(";;");
+}
+
+std::vector<std::string> QtInteraction::OpenFiles(const FileDialogRequest& request) {
+    return RunOnGuiThread([&request] {
+        std::vector<std::string> paths;
+        const QString title = FromCore(request.title);
+        const QString filter = QtFilter(request.filter);
+        if (request.allowMultiple) {
+            for (const QString& path :
+                 QFileDialog::getOpenFileNames(DialogParent(), title, StartPath(request), filter)) {
+                paths.push_back(PathToCore(path));
+            }
+        } else {
+            QString path =
+                QFileDialog::getOpenFileName(DialogParent(), title, StartPath(request), filter);
+            if (!path.isEmpty()) {
+                paths.push_back(PathToCore(path));
+            }
+        }
+        return paths;
+    });
+}
+
+std::optional<std::string> QtInteraction::SaveFile(const FileDialogRequest& request) {
+    return RunOnGuiThread([&request]() -> std::optional<std::string> {
+        QFileDialog dialog(DialogParent(), FromCore(request.title), StartPath(request),
+                           QtFilter(request.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(FromCore(request.defaultExtension));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return PathToCore(dialog.selectedFiles().front());
+    });
+}
+
+std::optional<std::string> QtInteraction::BrowseFolder(const std::string& title) {
+    return RunOnGuiThread([&title]() -> std::optional<std::string> {
+        QString folder = QFileDialog::getExistingDirectory(DialogParent(), FromCore(title));
+        if (folder.isEmpty()) {
+            return std::nullopt;
+        }
+        return PathToCore(folder);
+    });
+}
+
+int QtInteraction::PopupMenu(const std::vector<std::string>& items) {
+    return RunOnGuiThread([&items] {
+        QMenu menu(DialogParent());
+        menu.setStyleSheet(
+            "QMenu { background: #26292f; color: #ffffff; border: 1px solid #565c68; }"
+            "QMenu::item { padding: 4px 20px; } QMenu::item:selected { background: #0000ff; }");
+        for (size_t i = 0; i < items.size(); ++i) {
+            menu.addAction(FromCore(items[i]))->setData(static_cast<int>(i));
+        }
+        QAction* chosen = menu.exec(QCursor::pos());
+        return chosen == nullptr ? -1 : chosen->data().toInt();
+    });
+}
+
+UpgradeAnswer QtInteraction::AskUpgrade(const UpgradeQuestion& question) {
+    return RunOnGuiThread([&question] {
+        UpgradeDialog dialog(question, DialogParent());
+        dialog.exec();
+        return dialog.Answer();
+    });
+}
+
+std::optional<CodeEntryFields> QtInteraction::EditCheat(const CodeEntryFields& fields) {
+    return RunOnGuiThread([&fields]() -> std::optional<CodeEntryFields> {
+        CodeEntryDialog dialog(fields, DialogParent());
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.Result();
+    });
+}
+
+std::optional<std::string> QtInteraction::AskGameName(const std::string& current) {
+    return RunOnGuiThread([&current]() -> std::optional<std::string> {
+        GameNameDialog dialog(current, DialogParent());
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.Name();
+    });
+}
+
+std::optional<SaveDetailsFields> QtInteraction::EditSaveDetails(const SaveDetailsFields& fields) {
+    return RunOnGuiThread([&fields]() -> std::optional<SaveDetailsFields> {
+        SaveDetailsDialog dialog(fields, DialogParent());
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.Fields();
+    });
+}
+
+void QtInteraction::WaitCursorPause(int firstMs, int secondMs) {
+    RunOnGuiThread([firstMs, secondMs] {
+        // The pause is meant to be seen: the hourglass shows while the GUI thread sleeps.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, firstMs)));
+        QApplication::restoreOverrideCursor();
+        if (secondMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(secondMs));
+        }
+    });
+}
+
+}  // namespace kx

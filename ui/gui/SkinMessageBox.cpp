@@ -1,0 +1,178 @@
+#include "ui/gui/SkinMessageBox.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cstdio>
+
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/FramelessDrag.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/GuiThread.h"
+#include "ui/gui/RoundedRegion.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+namespace {
+
+struct ButtonRow {
+    const char* caption1;
+    int up1, down1, result1;
+    const char* caption2;  // null: the button is hidden
+    int up2, down2, result2;
+};
+
+ButtonRow RowFor(unsigned kind) {
+    switch (kind) {
+        case MB_OKCANCEL:
+            return {"OK", 359, 358, IDOK, "Cancel", 355, 354, IDCANCEL};
+        case MB_YESNO:
+            return {"Yes", 363, 362, IDYES, "No", 357, 356, IDNO};
+        case MB_RETRYCANCEL:
+            return {"Retry", 361, 360, IDRETRY, "Cancel", 355, 354, IDCANCEL};
+        default:
+            // OK, and the three-button types, which this box shows as a single OK.
+            return {"OK", 359, 358, IDOK, nullptr, 355, 354, IDOK};
+    }
+}
+
+const int kTextIndent = 70;
+const int kLineHeight = 16;
+
+}  // namespace
+
+SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), kind_(type & 0xF) {
+    setModal(true);
+    setWindowTitle(FromCore(LoadString(303)));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(Skin::Font(true));
+    const ButtonRow row = RowFor(kind_);
+    twoButtons_ = row.caption2 != nullptr;
+    button1_ = new CSkinButton(this, 1);
+    button1_->setText(FromCore(NamedString(row.caption1)));
+    button1_->SetBitmaps(row.up1, row.up1, row.down1);
+    button1_->SetState(1, false);
+    button2_ = new CSkinButton(this, 2);
+    button2_->setText(twoButtons_ ? FromCore(NamedString(row.caption2)) : QString());
+    button2_->SetBitmaps(row.up2, row.up2, row.down2);
+    button2_->SetState(1, false);
+    button2_->setVisible(twoButtons_);
+    connect(button1_, &QAbstractButton::clicked, this, [this] { done(ButtonResult(1)); });
+    connect(button2_, &QAbstractButton::clicked, this, [this] { done(ButtonResult(2)); });
+
+    // The text always gets one more line break, so a text ending in "\n" has an empty last line.
+    lines_ = FromCore(text + "\n").split('\n');
+    drag_ = new FramelessDrag(this);
+    Layout();
+}
+
+int SkinMessageBox::ButtonResult(int button) const {
+    const ButtonRow row = RowFor(kind_);
+    return button == 1 ? row.result1 : row.result2;
+}
+
+void SkinMessageBox::Layout() {
+    corner_ = Skin::Bitmap(352).size();
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& line : lines_) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const int textHeight = kLineHeight * static_cast<int>(lines_.size());
+    int width = (widest <= 650 ? widest + 70 : 720) + 2 * corner_.width();
+    width = std::max(width, 2 * corner_.width() + 235);
+    const int height = (textHeight < 50 ? 82 : textHeight + 32) + 2 * corner_.height();
+    const int buttonY = height - corner_.height() / 2 - 32;
+    if (twoButtons_) {
+        button1_->setGeometry(width / 2 - 117, buttonY, 95, 22);
+        button2_->setGeometry(width / 2 + 23, buttonY, 95, 22);
+    } else {
+        button1_->setGeometry(width / 2 - 47, buttonY, 95, 22);
+    }
+    setFixedSize(width, height);
+    setMask(RoundedRegion(QRect(QPoint(1, 1), QPoint(width - 1, height - 1)), 40));
+    offscreen_ = QPixmap(width, height);
+    dragArea_ = rect().adjusted(23, 11, -23, -16);
+    drag_->SetExclusion(dragArea_);
+    Render();
+}
+
+void SkinMessageBox::Render() {
+    QPainter p(&offscreen_);
+    const int w = offscreen_.width();
+    const int h = offscreen_.height();
+    p.fillRect(offscreen_.rect(), QColor(31, 31, 31));
+    p.setFont(font());
+    p.setPen(QColor(255, 255, 255));
+    for (int i = 0; i < lines_.size(); ++i) {
+        p.drawText(QRect(corner_.width() + kTextIndent, corner_.height() + kLineHeight * i,
+                         w - corner_.width() * 2 - kTextIndent + 70, kLineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines_[i]);
+    }
+    p.drawPixmap(corner_.width(), (h - 82) / 2, Skin::Bitmap(348));
+    const QPixmap top = Skin::Bitmap(353);
+    const QPixmap bottom = Skin::Bitmap(347);
+    const QPixmap left = Skin::Bitmap(349);
+    const QPixmap right = Skin::Bitmap(350);
+    const int cw = corner_.width();
+    const int ch = corner_.height();
+    p.drawPixmap(0, 0, Skin::Bitmap(351));
+    p.drawPixmap(w - cw, 0, Skin::Bitmap(352));
+    p.drawPixmap(0, h - ch, Skin::Bitmap(345));
+    p.drawPixmap(w - cw, h - ch, Skin::Bitmap(346));
+    const int stepX = std::max(1, top.width());
+    for (int x = cw; x < w - cw; x += stepX) {
+        const int piece = std::min(stepX, w - cw - x);
+        p.drawPixmap(QPoint(x, 0), top, QRect(0, 0, piece, top.height()));
+        p.drawPixmap(QPoint(x, h - bottom.height()), bottom, QRect(0, 0, piece, bottom.height()));
+    }
+    const int stepY = std::max(1, left.height());
+    for (int y = ch; y < h - ch; y += stepY) {
+        const int piece = std::min(stepY, h - ch - y);
+        p.drawPixmap(QPoint(0, y), left, QRect(0, 0, left.width(), piece));
+        p.drawPixmap(QPoint(w - right.width(), y), right, QRect(0, 0, right.width(), piece));
+    }
+}
+
+void SkinMessageBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, offscreen_);
+}
+
+void SkinMessageBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            done(ButtonResult(1));
+            return;
+        case Qt::Key_Escape:
+            done(ButtonResult(2));
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+int SkinMessageBox::Show(const std::string& text, unsigned type, QWidget* parent) {
+    SkinMessageBox box(text, type, parent);
+    int result = box.exec();
+    // Closed some other way (the window manager): the result of button 2, as Escape gives.
+    return result == QDialog::Rejected ? box.ButtonResult(2) : result;
+}
+
+void SkinMessageBox::InstallHook() {
+    SetMessageBoxHook([](const std::string& text, unsigned type) {
+        if (QApplication::instance() == nullptr) {
+            std::fprintf(stderr, "message: %s\n", text.c_str());
+            return RowFor(type & 0xF).result1;
+        }
+        return RunOnGuiThread(
+            [&text, type] { return Show(text, type, QApplication::activeWindow()); });
+    });
+}
+
+}  // namespace kx
