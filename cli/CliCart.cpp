@@ -1,9 +1,21 @@
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 
+#include "app/Settings.h"
 #include "cli/Cli.h"
+#include "cli/CliCodes.h"
 #include "cli/Json.h"
+#include "codes/CodeFile.h"
+#include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
+#include "link/FirmwareUpgrade.h"
+#include "link/SaveTransfer.h"
+#include "platform/MessageTarget.h"
+#include "platform/Win1252.h"
 #include "res/Strings.h"
+#include "saves/SaveStore.h"
 
 namespace kx {
 namespace {
@@ -28,6 +40,215 @@ int RunCartVersion(const CliArgs& args) {
     return reached ? kExitOk : kExitFailed;
 }
 
+// The cartridge list's figures as the main window's statistics show them.
+void WriteCartFigures(JsonWriter& json) {
+    json.Key("cartridgeGameCount").Unsigned(CartridgeGameCount.load());
+    json.Key("cartridgeCheatCount").Unsigned(CartridgeCheatCount.load());
+    json.Key("codeSpaceUsage").Number(CartridgeCodeSpaceUsage.load());
+}
+
+void PrintCartFigures() {
+    std::printf("%u games, %u cheats on the cartridge", CartridgeGameCount.load(),
+                CartridgeCheatCount.load());
+    int32_t usage = CartridgeCodeSpaceUsage.load();
+    if (usage >= 0) {
+        std::printf(", code space %3.2f%% used",
+                    static_cast<double>(usage) * 100.0 / kCartridgeCodeAreaBytes);
+    }
+    std::printf("\n");
+}
+
+void PrintCartList(const CodeLibrary& library) {
+    for (const CodeGame& game : library.games) {
+        std::printf("%s\n", Utf8From1252(game.name).c_str());
+        for (const Cheat& cheat : game.cheats) {
+            std::printf("  %s%s\n", Utf8From1252(cheat.name).c_str(),
+                        (cheat.flags & 1) ? " (on)" : "");
+            for (const std::string& code : cheat.codes) {
+                std::printf("    %s\n", code.c_str());
+            }
+        }
+    }
+}
+
+// The command-line companion runs each worker on its own thread and waits for its completion,
+// as a window would.
+bool AwaitCompletion(MessageQueue& notify, uint32_t message, std::thread& worker) {
+    bool done = notify.WaitFor(message, std::chrono::hours(1)).has_value();
+    worker.join();
+    return done;
+}
+
+struct CartList {
+    CodeLibrary library;
+    int32_t listRead = 0;
+    int32_t linkStatus = -1;
+    bool written = false;
+    MessageQueue notify;
+
+    CodeTransferParams Params() {
+        CodeTransferParams params;
+        params.notify = &notify;
+        params.library = &library;
+        params.listRead = &listRead;
+        params.linkStatus = &linkStatus;
+        params.written = &written;
+        return params;
+    }
+};
+
+int ReadCartCodes(const CliArgs& args) {
+    if (args.words.size() != 2) {
+        return UsageError("usage: cart codes read");
+    }
+    CartList cart;
+    std::thread worker = StartCodeListRead(cart.Params());
+    AwaitCompletion(cart.notify, WM_WORKER_DONE, worker);
+    if (cart.listRead != 1) {
+        return kExitFailed;
+    }
+    if (args.json) {
+        JsonWriter json;
+        json.BeginObject();
+        WriteCodeLibraryJson(json, cart.library);
+        WriteCartFigures(json);
+        json.EndObject();
+        PrintJson(json.Text());
+    } else {
+        PrintCartList(cart.library);
+        PrintCartFigures();
+    }
+    return kExitOk;
+}
+
+int WriteCartCodes(const CliArgs& args) {
+    if (args.words.size() != 3) {
+        return UsageError("usage: cart codes write FILE");
+    }
+    CodeLibrary replacement;
+    if (!LoadCodeFile(replacement, args.words[2])) {
+        return kExitFailed;
+    }
+    CartList cart;
+    std::thread reader = StartCodeListRead(cart.Params());
+    AwaitCompletion(cart.notify, WM_WORKER_DONE, reader);
+    if (cart.listRead != 1) {
+        return kExitFailed;
+    }
+    cart.library = std::move(replacement);
+    std::thread writer = StartCodeListWrite(cart.Params());
+    AwaitCompletion(cart.notify, WM_WORKER_DONE, writer);
+    if (!cart.written) {
+        return kExitFailed;
+    }
+    if (args.json) {
+        JsonWriter json;
+        json.BeginObject();
+        WriteCartFigures(json);
+        json.EndObject();
+        PrintJson(json.Text());
+    } else {
+        PrintCartFigures();
+    }
+    return kExitOk;
+}
+
+int BackUpCartSave(const CliArgs& args) {
+    if (args.words.size() != 2) {
+        return UsageError("usage: cart save backup");
+    }
+    LoadProgramSettings();
+    SaveStore store;
+    store.LoadDirectory(PcSaveStorePattern());
+    std::string stored;
+    MessageQueue notify;
+    SaveBackupParams params;
+    params.notify = &notify;
+    params.store = &store;
+    params.storedPath = &stored;
+    std::thread worker = StartSaveBackup(params);
+    AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    if (stored.empty()) {
+        return kExitFailed;
+    }
+    if (args.json) {
+        JsonWriter json;
+        json.BeginObject().Key("path").String(Utf8To1252(stored).value_or(stored)).EndObject();
+        PrintJson(json.Text());
+    } else {
+        std::printf("%s\n", stored.c_str());
+    }
+    return kExitOk;
+}
+
+int RestoreCartSave(const CliArgs& args) {
+    if (args.words.size() != 3) {
+        return UsageError("usage: cart save restore FILE");
+    }
+    LoadProgramSettings();
+    // The worker restores an entry of a store; this store holds the one file.
+    SaveStore store;
+    store.AddSaveFile(args.words[2]);
+    if (store.games.empty()) {
+        return kExitFailed;  // the reader has shown why
+    }
+    bool restored = false;
+    MessageQueue notify;
+    SaveRestoreParams params;
+    params.notify = &notify;
+    params.gameIndex = 0;
+    params.saveIndex = 0;
+    params.store = &store;
+    params.restored = &restored;
+    std::thread worker = StartSaveRestore(params);
+    AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    return restored ? kExitOk : kExitFailed;
+}
+
+int FlashCartFirmware(const CliArgs& args) {
+    if (args.words.size() != 3) {
+        return UsageError("usage: cart firmware flash FILE");
+    }
+    MessageQueue notify;
+    bool programmed = false;
+    FirmwareFlashStart start;
+    start.notify = &notify;
+    start.programmed = &programmed;
+    std::thread worker;
+    if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
+        return kExitFailed;
+    }
+    AwaitCompletion(notify, WM_FIRMWARE_DONE, worker);
+    return programmed ? kExitOk : kExitFailed;
+}
+
+int RunCartCodes(const CliArgs& args) {
+    if (args.words.size() >= 2 && args.words[1] == "read") {
+        return ReadCartCodes(args);
+    }
+    if (args.words.size() >= 2 && args.words[1] == "write") {
+        return WriteCartCodes(args);
+    }
+    return UsageError("usage: cart codes read | cart codes write FILE");
+}
+
+int RunCartSave(const CliArgs& args) {
+    if (args.words.size() >= 2 && args.words[1] == "backup") {
+        return BackUpCartSave(args);
+    }
+    if (args.words.size() >= 2 && args.words[1] == "restore") {
+        return RestoreCartSave(args);
+    }
+    return UsageError("usage: cart save backup | cart save restore FILE");
+}
+
+int RunCartFirmware(const CliArgs& args) {
+    if (args.words.size() >= 2 && args.words[1] == "flash") {
+        return FlashCartFirmware(args);
+    }
+    return UsageError("usage: cart firmware flash FILE");
+}
+
 }  // namespace
 
 int RunCartCommand(const CliArgs& args) {
@@ -37,8 +258,14 @@ int RunCartCommand(const CliArgs& args) {
     if (args.words.empty()) {
         return UsageError("'cart' needs a command");
     }
-    if (args.words[0] == "codes" || args.words[0] == "save" || args.words[0] == "firmware") {
-        return UsageError("'cart " + args.words[0] + "' is not available yet");
+    if (args.words[0] == "codes") {
+        return RunCartCodes(args);
+    }
+    if (args.words[0] == "save") {
+        return RunCartSave(args);
+    }
+    if (args.words[0] == "firmware") {
+        return RunCartFirmware(args);
     }
     return UsageError("unknown 'cart' command '" + args.words[0] + "'");
 }

@@ -1,0 +1,229 @@
+#include "link/CodeListTransfer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "link/DeviceWorker.h"
+#include "link/LinkExchange.h"
+#include "link/LinkNames.h"
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+
+namespace kx {
+
+std::atomic<uint32_t> CartridgeGameCount{0};
+std::atomic<uint32_t> CartridgeCheatCount{0};
+std::atomic<int32_t> CartridgeCodeSpaceUsage{-1};
+
+namespace {
+
+// Progress is posted for every second cheat.
+void PostCheatProgress(MessageTarget* progress, const char* key, uint32_t done, uint32_t total) {
+    if (done % 2 != 0) {
+        return;
+    }
+    PostProgress(
+        progress,
+        FormatText(NamedString(key).c_str(), static_cast<int>(done), static_cast<int>(total)), done,
+        total);
+}
+
+// Fetches the figure the statistics show beside the counts; a refusal leaves it as it was.
+void QueryCodeSpaceUsage(DeviceLink& link) {
+    if (!StartCartCommand(link, CartCommand::GetCodeSpaceUsage)) {
+        return;
+    }
+    CartridgeCodeSpaceUsage = static_cast<int32_t>(PollCartridge(link).Word0());
+}
+
+std::string ReceiveName(DeviceLink& link, const Packet& first) {
+    std::string name;
+    TakeWireName(first, 0, name);
+    TakeWireName(PollCartridge(link), 1, name);
+    TakeWireName(PollCartridge(link), 2, name);
+    return CutAtNul(std::move(name));
+}
+
+Cheat ReceiveCheat(DeviceLink& link, const CodeTransferParams& params, uint32_t index,
+                   uint32_t total) {
+    Packet first = PollCartridge(link);
+    PostCheatProgress(params.progress, "ReadingCodeList", index, total);
+    uint32_t header = first.Word0();
+    Cheat cheat;
+    cheat.name = ReceiveName(link, first);
+    cheat.flags = (header & kCheatFlagBit) ? 1 : 0;
+    uint32_t words = header & kCheatWordCountMask;
+    cheat.codes.reserve(words);
+    for (uint32_t j = 0; j < words; j += 2) {
+        Packet codes = PollCartridge(link);
+        uint32_t word = codes.Word0();
+        if (j == 0 && (word & kFirstCodeFlagBit)) {
+            cheat.flags = 1;
+            word &= ~kFirstCodeFlagBit;
+        }
+        cheat.codes.push_back(CodeTextOfWord(word));
+        if (j + 1 < words) {
+            cheat.codes.push_back(CodeTextOfWord(codes.Word1()));
+        }
+    }
+    return cheat;
+}
+
+void ReadList(DeviceLink& link, const CodeTransferParams& params) {
+    if (!StartCartCommand(link, CartCommand::ReadCodeList)) {
+        return;
+    }
+    Packet listHeader = PollCartridge(link);
+    uint32_t games = listHeader.Word0();
+    uint32_t total = listHeader.Word1();
+    uint32_t index = 0;
+    uint32_t cheatSum = 0;
+    for (uint32_t g = 0; g < games; ++g) {
+        Packet first = PollCartridge(link);
+        uint32_t cheats = first.Word0();
+        std::string gameName = ReceiveName(link, first);
+        cheatSum += cheats;
+        for (uint32_t c = 0; c < cheats; ++c) {
+            params.library->AddCheat(gameName, ReceiveCheat(link, params, index, total));
+            ++index;
+        }
+    }
+    *params.listRead = 1;
+    CartridgeGameCount = games;
+    CartridgeCheatCount = cheatSum;
+    QueryCodeSpaceUsage(link);
+}
+
+void SendName(DeviceLink& link, const std::string& name, uint32_t word0) {
+    for (int part = 0; part < 3; ++part) {
+        Packet packet = Packet::FromWords(part == 0 ? word0 : 0, 0);
+        PutWireName(name, part, packet);
+        ExchangePacket(link, packet);
+    }
+}
+
+void SendCheat(DeviceLink& link, const Cheat& cheat) {
+    uint32_t header = CheatHeaderWord(cheat);
+    SendName(link, cheat.name, header);
+    size_t words = header & kCheatWordCountMask;
+    for (size_t j = 0; j < words; j += 2) {
+        uint32_t second = j + 1 < words ? CodeWordOfText(cheat.codes[j + 1]) : 0;
+        ExchangePacket(link, Packet::FromWords(CodeWordOfText(cheat.codes[j]), second));
+    }
+}
+
+void WriteList(DeviceLink& link, const CodeTransferParams& params, uint32_t total) {
+    if (!StartCartCommand(link, CartCommand::WriteCodeList)) {
+        return;
+    }
+    const CodeLibrary& library = *params.library;
+    uint32_t games = static_cast<uint32_t>(library.games.size());
+    ExchangePacket(link, Packet::FromWords(games, 0));
+    uint32_t index = 0;
+    uint32_t cheatSum = 0;
+    for (const CodeGame& game : library.games) {
+        uint32_t cheats = static_cast<uint32_t>(game.cheats.size());
+        SendName(link, game.name, cheats);
+        cheatSum += cheats;
+        for (const Cheat& cheat : game.cheats) {
+            PostCheatProgress(params.progress, "WritingCodeList", index, total);
+            SendCheat(link, cheat);
+            ++index;
+        }
+    }
+    CartridgeCheatCount = cheatSum;
+    CartridgeGameCount = games;
+    if (params.written) {
+        *params.written = true;
+    }
+    QueryCodeSpaceUsage(link);
+}
+
+DeviceOperation CodeListOperation(const CodeTransferParams& params, uint64_t completion) {
+    DeviceOperation operation;
+    operation.link = params.link;
+    operation.notify = params.notify;
+    operation.completionCode = completion;
+    DeviceLink* link = params.link ? params.link : &TheDeviceLink();
+    int32_t* listRead = params.listRead;
+    operation.onUsbFailure = [link, listRead](const CUsbException&) {
+        *listRead = 0;
+        ShowUsbFailure(384, *link);
+    };
+    return operation;
+}
+
+}  // namespace
+
+uint32_t CodeWordOfText(const std::string& text) {
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+std::string CodeTextOfWord(uint32_t word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%8.8lx", static_cast<unsigned long>(word));
+    return text;
+}
+
+uint32_t CheatHeaderWord(const Cheat& cheat) {
+    // More code words than the header can count are left off, so that what is sent always
+    // matches the count the cartridge expects.
+    uint32_t header = static_cast<uint32_t>(std::min<size_t>(cheat.codes.size(), 0xFFFF));
+    const std::string& name = cheat.name;
+    if (name.size() >= 3 && name[0] == '(' && (name[1] == 'm' || name[1] == 'M') &&
+        name[2] == ')') {
+        header |= kCheatMasterCodeBit;
+    }
+    if (cheat.flags != 0) {
+        header |= kCheatFlagBit;
+    }
+    return header;
+}
+
+void ReadCodeListWorker(const CodeTransferParams& params) {
+    CartridgeCodeSpaceUsage = -1;
+    *params.listRead = 0;
+    *params.linkStatus = -1;
+    params.library->Clear();
+    DeviceOperation operation = CodeListOperation(params, kCodeListReadDone);
+    operation.exchange = [&params](DeviceLink& link) { ReadList(link, params); };
+    RunDeviceOperation(operation);
+}
+
+void WriteCodeListWorker(const CodeTransferParams& params) {
+    uint32_t total = 0;
+    for (const CodeGame& game : params.library->games) {
+        total += static_cast<uint32_t>(game.cheats.size());
+    }
+    if (params.written) {
+        *params.written = false;
+    }
+    if (*params.listRead == 0) {
+        // Writing over a list that was never read would lose the cartridge's codes.
+        ShowMessageId(314);
+        params.library->Clear();
+        DeviceLink& link = params.link ? *params.link : TheDeviceLink();
+        link.CloseCartridge();
+        if (params.notify) {
+            WindowMessage done;
+            done.id = WM_WORKER_DONE;
+            done.wParam = kCodeListWriteDone;
+            params.notify->Post(std::move(done));
+        }
+        return;
+    }
+    DeviceOperation operation = CodeListOperation(params, kCodeListWriteDone);
+    operation.exchange = [&params, total](DeviceLink& link) { WriteList(link, params, total); };
+    RunDeviceOperation(operation);
+}
+
+std::thread StartCodeListRead(CodeTransferParams params) {
+    return std::thread([params] { ReadCodeListWorker(params); });
+}
+
+std::thread StartCodeListWrite(CodeTransferParams params) {
+    return std::thread([params] { WriteCodeListWorker(params); });
+}
+
+}  // namespace kx

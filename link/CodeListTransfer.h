@@ -1,0 +1,64 @@
+#pragma once
+// Reading the cartridge's whole code list into a CodeLibrary and writing a library back over
+// it, each as a device worker. At the end of each transfer the cartridge's code-space figure is
+// fetched for the main window's statistics.
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "codes/CodeLibrary.h"
+#include "link/DeviceLink.h"
+#include "platform/MessageTarget.h"
+
+namespace kx {
+
+// Completion codes (wParam of WM_WORKER_DONE).
+inline constexpr uint64_t kCodeListReadDone = 0x1000;
+inline constexpr uint64_t kCodeListWriteDone = 0x1001;
+
+// Bits of a cheat's header word on the wire.
+inline constexpr uint32_t kCheatWordCountMask = 0x0000FFFFu;
+inline constexpr uint32_t kCheatMasterCodeBit = 0x40000000u;  // name begins with "(m)"
+inline constexpr uint32_t kCheatFlagBit = 0x80000000u;        // the cheat's flags
+// Set in a cheat's first code word as read: the flag too; the bit is cleared before storing.
+inline constexpr uint32_t kFirstCodeFlagBit = 0x02000000u;
+
+// The cartridge's code area; the statistics show CartridgeCodeSpaceUsage as a share of it.
+inline constexpr uint32_t kCartridgeCodeAreaBytes = 126976;
+
+// Figures of the cartridge's list, set by each successful transfer and read by the main window
+// when it repaints.
+extern std::atomic<uint32_t> CartridgeGameCount;
+extern std::atomic<uint32_t> CartridgeCheatCount;
+extern std::atomic<int32_t> CartridgeCodeSpaceUsage;  // -1 while unknown
+
+// Filled by the cartridge codes page. The page leaves the library and both flags alone until
+// the completion message arrives.
+struct CodeTransferParams {
+    MessageTarget* notify = nullptr;    // WM_WORKER_DONE 0x1000 / 0x1001
+    MessageTarget* progress = nullptr;  // WM_PROGRESS_TEXT, WM_PROGRESS_POS
+    CodeLibrary* library = nullptr;     // the cartridge list
+    int32_t* listRead = nullptr;        // the page's CartListRead: 1 once a whole list was read
+    int32_t* linkStatus = nullptr;      // the page's CartLinkStatus: -1 from the start of a read
+    DeviceLink* link = nullptr;         // null: the process's link
+    // Optional, for callers that need the outcome (the command-line companion): set to true
+    // when a write has sent the whole list, false otherwise.
+    bool* written = nullptr;
+};
+
+// The workers on the calling thread.
+void ReadCodeListWorker(const CodeTransferParams& params);
+void WriteCodeListWorker(const CodeTransferParams& params);
+// The same on a new thread; the caller detaches or joins it.
+std::thread StartCodeListRead(CodeTransferParams params);
+std::thread StartCodeListWrite(CodeTransferParams params);
+
+// The value a code line is sent as: its leading hexadecimal digits (strtoul, base 16).
+uint32_t CodeWordOfText(const std::string& text);
+// The text a code word is stored as: 8 lower-case hexadecimal digits.
+std::string CodeTextOfWord(uint32_t word);
+// The header word written for a cheat: word count, the master bit, the flag bit.
+uint32_t CheatHeaderWord(const Cheat& cheat);
+
+}  // namespace kx

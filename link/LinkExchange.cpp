@@ -1,0 +1,16 @@
+#include "link/LinkExchange.h"
+
+namespace kx {
+
+Packet ExchangePacket(DeviceLink& link, const Packet& packet) {
+    link.SendPacket(packet);
+    Packet reply;
+    link.ReceivePacket(reply);
+    return reply;
+}
+
+bool StartCartCommand(DeviceLink& link, CartCommand command) {
+    return ExchangePacket(link, CommandPacket(command)).bytes[0] == 0;
+}
+
+}  // namespace kx

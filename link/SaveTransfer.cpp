@@ -1,0 +1,267 @@
+#include "link/SaveTransfer.h"
+
+#include <locale.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "app/Settings.h"
+#include "link/DeviceWorker.h"
+#include "link/LinkExchange.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1252.h"
+#include "res/Strings.h"
+
+namespace kx {
+namespace {
+
+unsigned RandomBelow(unsigned bound) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    return static_cast<unsigned>(random() % bound);
+}
+
+GameHeaderId FetchGameHeader(DeviceLink& link) {
+    GameHeaderId header{};
+    Packet first = PollCartridge(link);
+    std::memcpy(header.data(), first.bytes.data(), 8);
+    Packet second = PollCartridge(link);
+    std::memcpy(header.data() + 8, second.bytes.data(), 4);
+    Packet third = PollCartridge(link);
+    std::memcpy(header.data() + 12, third.bytes.data(), 8);
+    return header;
+}
+
+void PostKiBProgress(MessageTarget* progress, const char* key, uint32_t done, uint32_t total) {
+    PostProgress(progress,
+                 FormatText(NamedString(key).c_str(), static_cast<int>(done / 1024),
+                            static_cast<int>(total / 1024)),
+                 done, total);
+}
+
+std::string StrftimeIn(locale_t locale, const char* format, const std::tm& when) {
+    char text[128];
+    size_t length = ::strftime_l(text, sizeof text, format, &when, locale);
+    return std::string(text, length);
+}
+
+// The date and time as the user's locale writes them; the C locale's form when the user's
+// cannot be had or does not fit Windows-1252.
+std::string LocalTimeStamp(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    for (const char* name : {"", "C"}) {
+        locale_t locale = ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name, locale_t(0));
+        if (!locale) {
+            continue;
+        }
+        std::string stamp = StrftimeIn(locale, "%x", local) + " " + StrftimeIn(locale, "%X", local);
+        ::freelocale(locale);
+        if (std::optional<std::string> converted = Utf8To1252(stamp)) {
+            return *converted;
+        }
+    }
+    return {};
+}
+
+// A free file name for the new save. When the hundred counters of one four-digit part are all
+// taken, other four-digit parts are tried instead of writing over a file.
+bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
+                    const std::string& folder, std::string& path) {
+    if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs")) {
+        return true;
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        unsigned fourDigits = static_cast<unsigned>(::getpid() % 100) * 100 + RandomBelow(100);
+        if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs",
+                                              fourDigits)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
+    std::string folder = SavedGamesDirectory();
+    MakeDirectories(folder);
+    std::string path;
+    if (!FreeBackupPath(record.gameName, record.saveName, folder, path)) {
+        ShowMessage(FormatText(LoadString(256).c_str(), Utf8To1252(path).value_or(path).c_str()),
+                    MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!WriteSaveFile(path, record)) {
+        return;  // the writer has shown 256
+    }
+    if (params.store) {
+        params.store->AddSaveFile(path);
+    }
+    if (params.storedPath) {
+        *params.storedPath = path;
+    }
+}
+
+void BackUp(DeviceLink& link, const SaveBackupParams& params) {
+    if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
+        return;
+    }
+    GameHeaderId header = FetchGameHeader(link);
+    std::string gameName = GameNameOfHeader(header);
+    std::string saveName = BackupSaveName(std::time(nullptr), RandomBelow(100));
+    if (!StartCartCommand(link, CartCommand::ReadSave)) {
+        return;
+    }
+    Packet sizeReply = PollCartridge(link);
+    if (sizeReply.Word1() == kSaveUnsupported) {
+        ShowMessageId(382);
+        return;
+    }
+    if (sizeReply.Word1() == kSaveNotFound) {
+        ShowMessageId(383);
+        return;
+    }
+    uint32_t size = sizeReply.Word0();
+    if (size > kMaxSaveImageSize) {
+        return;
+    }
+    SaveRecord record;
+    record.data.assign(size + kGameHeaderIdSize, 0);
+    for (uint32_t i = 0; i < size; i += 8) {
+        if (i % 1024 == 0) {
+            PostKiBProgress(params.progress, "ReadingSave", i, size);
+        }
+        Packet data = PollCartridge(link);
+        size_t count = std::min<size_t>(8, size - i);  // bytes beyond the image are dropped
+        std::memcpy(record.data.data() + kGameHeaderIdSize + i, data.bytes.data(), count);
+    }
+    std::memcpy(record.data.data(), header.data(), kGameHeaderIdSize);
+    record.version = kSaveVersionBackup;
+    record.gameName = gameName;
+    record.saveName = saveName;
+    record.dataLength = static_cast<uint32_t>(record.data.size());
+    StoreBackup(params, record);
+}
+
+void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord& record) {
+    if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
+        return;
+    }
+    GameHeaderId inserted = FetchGameHeader(link);
+    if (std::memcmp(inserted.data(), record.data.data(), kGameHeaderIdSize) != 0) {
+        ShowMessageId(375);
+        return;
+    }
+    const SaveGame& game = params.store->games[static_cast<size_t>(params.gameIndex)];
+    const SaveEntry& save = game.saves[static_cast<size_t>(params.saveIndex)];
+    if (ShowMessage(
+            FormatText(LoadString(272).c_str(), game.gameName.c_str(), save.saveName.c_str()),
+            MB_YESNO) != IDYES) {
+        return;
+    }
+    if (!StartCartCommand(link, CartCommand::WriteSave)) {
+        return;
+    }
+    uint32_t length = static_cast<uint32_t>(record.data.size() - kGameHeaderIdSize);
+    if (ExchangePacket(link, Packet::FromWords(length, 0)).Word1() == kSavePretendRestore) {
+        ShowMessage(NamedString("FakingRestore"));
+    }
+    const uint8_t* image = record.data.data() + kGameHeaderIdSize;
+    for (uint32_t i = 0; i < length; i += 8) {
+        if (i % 1024 == 0) {
+            PostKiBProgress(params.progress, "WritingSave", i, length);
+        }
+        Packet data;
+        data.bytes.fill(0xFF);  // an image that ends inside a packet is padded as erased memory
+        std::memcpy(data.bytes.data(), image + i, std::min<size_t>(8, length - i));
+        ExchangePacket(link, data);
+    }
+    if (params.restored) {
+        *params.restored = true;
+    }
+}
+
+DeviceOperation SaveOperation(DeviceLink* link, MessageTarget* notify, uint64_t completion) {
+    DeviceOperation operation;
+    operation.link = link;
+    operation.notify = notify;
+    operation.completionCode = completion;
+    DeviceLink* used = link ? link : &TheDeviceLink();
+    operation.onUsbFailure = [used](const CUsbException&) { ShowUsbFailure(384, *used); };
+    return operation;
+}
+
+// The end of a restore that never reached the cartridge: close and report as every worker does.
+void FinishWithoutExchange(const SaveRestoreParams& params) {
+    DeviceLink& link = params.link ? *params.link : TheDeviceLink();
+    link.CloseCartridge();
+    if (params.notify) {
+        WindowMessage done;
+        done.id = WM_WORKER_DONE;
+        done.wParam = kSaveRestoreDone;
+        params.notify->Post(std::move(done));
+    }
+}
+
+bool ValidIndices(const SaveRestoreParams& params) {
+    if (!params.store || params.gameIndex < 0 ||
+        static_cast<size_t>(params.gameIndex) >= params.store->games.size()) {
+        return false;
+    }
+    const SaveGame& game = params.store->games[static_cast<size_t>(params.gameIndex)];
+    return params.saveIndex >= 0 && static_cast<size_t>(params.saveIndex) < game.saves.size();
+}
+
+}  // namespace
+
+std::string BackupSaveName(std::time_t when, unsigned number) {
+    return FormatText(LoadString(335).c_str(), LocalTimeStamp(when).c_str(),
+                      static_cast<int>(number % 100));
+}
+
+void SaveBackupWorker(const SaveBackupParams& params) {
+    if (params.storedPath) {
+        params.storedPath->clear();
+    }
+    DeviceOperation operation = SaveOperation(params.link, params.notify, kSaveBackupDone);
+    operation.exchange = [&params](DeviceLink& link) { BackUp(link, params); };
+    RunDeviceOperation(operation);
+}
+
+void SaveRestoreWorker(const SaveRestoreParams& params) {
+    if (params.restored) {
+        *params.restored = false;
+    }
+    if (!ValidIndices(params)) {
+        FinishWithoutExchange(params);
+        return;
+    }
+    const SaveEntry& save = params.store->games[static_cast<size_t>(params.gameIndex)]
+                                .saves[static_cast<size_t>(params.saveIndex)];
+    SaveRecord record;
+    if (!ReadSaveFile(save.path, record)) {
+        FinishWithoutExchange(params);  // the reader has shown its message
+        return;
+    }
+    if (record.data.size() < kGameHeaderIdSize) {
+        // Without the 20 identification bytes there is nothing to compare with the inserted
+        // game, and no image to write.
+        ShowMessageId(258, MB_ICONEXCLAMATION);
+        FinishWithoutExchange(params);
+        return;
+    }
+    DeviceOperation operation = SaveOperation(params.link, params.notify, kSaveRestoreDone);
+    operation.exchange = [&params, &record](DeviceLink& link) { Restore(link, params, record); };
+    RunDeviceOperation(operation);
+}
+
+std::thread StartSaveBackup(SaveBackupParams params) {
+    return std::thread([params] { SaveBackupWorker(params); });
+}
+
+std::thread StartSaveRestore(SaveRestoreParams params) {
+    return std::thread([params] { SaveRestoreWorker(params); });
+}
+
+}  // namespace kx

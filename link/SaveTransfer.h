@@ -1,0 +1,62 @@
+#pragma once
+// Moving a game save between the game cartridge behind the Kobaltrix and the PC save store:
+// backup reads the save memory into a new save file, restore writes a stored save back after
+// checking that the same game is inserted. Both are device workers.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "link/DeviceLink.h"
+#include "platform/MessageTarget.h"
+#include "saves/SaveFile.h"
+#include "saves/SaveStore.h"
+
+namespace kx {
+
+// Completion codes (wParam of WM_WORKER_DONE).
+inline constexpr uint64_t kSaveRestoreDone = 0x1002;
+inline constexpr uint64_t kSaveBackupDone = 0x1003;
+
+// Word 1 of the reply to the size poll of a backup.
+inline constexpr uint32_t kSaveUnsupported = 0xFFFFFFFFu;  // the firmware cannot back it up
+inline constexpr uint32_t kSaveNotFound = 0xFFFFFFFEu;     // no save on the game cartridge
+// Word 1 of the reply to the size packet of a restore: the cartridge only pretends.
+inline constexpr uint32_t kSavePretendRestore = 0xFFFFFFFFu;
+
+struct SaveBackupParams {
+    MessageTarget* notify = nullptr;    // the saves page: WM_WORKER_DONE 0x1003
+    MessageTarget* progress = nullptr;  // WM_PROGRESS_TEXT, WM_PROGRESS_POS
+    SaveStore* store = nullptr;         // the PC store; the new save is added to it
+    DeviceLink* link = nullptr;         // null: the process's link
+    // Receives the path of the file written (left empty when nothing was stored). The starter
+    // reads it once the completion message has arrived.
+    std::string* storedPath = nullptr;
+};
+
+struct SaveRestoreParams {
+    MessageTarget* notify = nullptr;    // the saves page: WM_WORKER_DONE 0x1002
+    MessageTarget* progress = nullptr;  // WM_PROGRESS_TEXT, WM_PROGRESS_POS
+    int gameIndex = -1;                 // into store->games
+    int saveIndex = -1;                 // into that game's saves
+    const SaveStore* store = nullptr;   // the PC store
+    DeviceLink* link = nullptr;         // null: the process's link
+    // Optional, for callers that need the outcome: set to true once every data packet of the
+    // image was acknowledged, false otherwise.
+    bool* restored = nullptr;
+};
+
+// The workers on the calling thread. The questions and messages go through ShowMessage from
+// this thread; the GUI's hook carries them over to its own thread.
+void SaveBackupWorker(const SaveBackupParams& params);
+void SaveRestoreWorker(const SaveRestoreParams& params);
+// The same on a new thread; the caller detaches or joins it.
+std::thread StartSaveBackup(SaveBackupParams params);
+std::thread StartSaveRestore(SaveRestoreParams params);
+
+// The name of a new backup, string 335 "Save%s %2.2d": the local short date, a space and the
+// local time in the user's locale, then the number given (mod 100).
+std::string BackupSaveName(std::time_t when, unsigned number);
+
+}  // namespace kx
