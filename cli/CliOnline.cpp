@@ -1,10 +1,249 @@
+// The "online" commands of the companion: the version file, one online search to its end, and
+// one download.
+
+#include <cstdio>
+#include <map>
+
+#include "app/Settings.h"
 #include "cli/Cli.h"
+#include "cli/Json.h"
+#include "online/DownloadList.h"
+#include "online/OnlineSearch.h"
+#include "online/VersionInfo.h"
+#include "platform/Interaction.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1252.h"
 
 namespace kx {
+namespace {
+
+// The upgrade questions of the program check, answered by --yes / --no (else No).
+class CliUpgradeAnswers : public Interaction {
+  public:
+    explicit CliUpgradeAnswers(bool yes) : yes_(yes) {}
+    std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> SaveFile(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> BrowseFolder(const std::string&) override { return {}; }
+    int PopupMenu(const std::vector<std::string>&) override { return -1; }
+    UpgradeAnswer AskUpgrade(const UpgradeQuestion& question) override {
+        std::fprintf(stderr, "message: %s\n", Utf8From1252(question.text).c_str());
+        return UpgradeAnswer{yes_, false};
+    }
+    std::optional<CodeEntryFields> EditCheat(const CodeEntryFields&) override { return {}; }
+    std::optional<std::string> AskGameName(const std::string&) override { return {}; }
+    std::optional<SaveDetailsFields> EditSaveDetails(const SaveDetailsFields&) override {
+        return {};
+    }
+    void WaitCursorPause(int, int) override {}
+
+  private:
+    bool yes_;
+};
+
+std::string KeyName(const char* key) {
+    std::string name(key);
+    return name.substr(1, name.size() - 2);
+}
+
+int RunVersion(const CliArgs& args) {
+    VersionInfo& info = TheVersionInfo();
+    int loaded = 0;
+    {
+        std::lock_guard<VersionInfo> guard(info);
+        loaded = info.Fetch();
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "kobaltrix-cli: the version file could not be fetched from %s\n",
+                     VersionFileUrl().c_str());
+        return kExitFailed;
+    }
+    if (args.json) {
+        JsonWriter json;
+        json.BeginObject();
+        for (const VersionKey& key : VersionKeys()) {
+            json.Key(KeyName(key.key));
+            if (key.text != nullptr) {
+                json.String(info.*key.text);
+            } else {
+                json.Unsigned(info.*key.number);
+            }
+        }
+        json.EndObject();
+        PrintJson(json.Text());
+        return kExitOk;
+    }
+    for (const VersionKey& key : VersionKeys()) {
+        if (key.text != nullptr) {
+            std::printf("%s=%s\n", KeyName(key.key).c_str(), Utf8From1252(info.*key.text).c_str());
+        } else {
+            std::printf("%s=0x%x\n", KeyName(key.key).c_str(), info.*key.number);
+        }
+    }
+    return kExitOk;
+}
+
+// Games in the order their first result came, merged ignoring letter case.
+template <class Record>
+std::vector<std::pair<std::string, std::vector<const Record*>>> ByGame(
+    const std::vector<Record>& records) {
+    std::vector<std::pair<std::string, std::vector<const Record*>>> games;
+    std::map<std::string, size_t> index;
+    for (const Record& record : records) {
+        std::string key = ToLower1252(record.gameName);
+        auto found = index.find(key);
+        if (found == index.end()) {
+            index.emplace(key, games.size());
+            games.push_back({record.gameName, {&record}});
+        } else {
+            games[found->second].second.push_back(&record);
+        }
+    }
+    return games;
+}
+
+void WriteStatistics(JsonWriter& json) {
+    const OnlineStatistics& statistics = TheOnlineStatistics();
+    json.Key("statistics").BeginObject();
+    json.Key("gamesWithCodes").Unsigned(statistics.gamesWithCodes.load());
+    json.Key("codes").Unsigned(statistics.codes.load());
+    json.Key("gamesWithSaves").Unsigned(statistics.gamesWithSaves.load());
+    json.Key("saves").Unsigned(statistics.saves.load());
+    json.EndObject();
+}
+
+void PrintCodes(const CliArgs& args, const std::vector<OnlineCheat>& results) {
+    auto games = ByGame(results);
+    if (!args.json) {
+        for (const auto& [name, cheats] : games) {
+            for (const OnlineCheat* cheat : cheats) {
+                std::printf("%s / %s:", Utf8From1252(name).c_str(),
+                            Utf8From1252(cheat->name).c_str());
+                for (const std::string& code : cheat->codes) {
+                    std::printf(" %s", code.c_str());
+                }
+                std::printf("\n");
+            }
+        }
+        return;
+    }
+    JsonWriter json;
+    json.BeginObject().Key("games").BeginArray();
+    for (const auto& [name, cheats] : games) {
+        json.BeginObject().Key("name").String(name).Key("cheats").BeginArray();
+        for (const OnlineCheat* cheat : cheats) {
+            json.BeginObject().Key("name").String(cheat->name);
+            json.Key("flags").Unsigned(cheat->flags).Key("codes").BeginArray();
+            for (const std::string& code : cheat->codes) {
+                json.String(code);
+            }
+            json.EndArray().Key("notes").String(cheat->notes).EndObject();
+        }
+        json.EndArray().EndObject();
+    }
+    json.EndArray().Key("fileBytes").Unsigned(0);
+    WriteStatistics(json);
+    json.EndObject();
+    PrintJson(json.Text());
+}
+
+void PrintSaves(const CliArgs& args, const std::vector<OnlineSave>& results) {
+    auto games = ByGame(results);
+    if (!args.json) {
+        for (const auto& [name, saves] : games) {
+            for (const OnlineSave* save : saves) {
+                std::printf("%s / %s: %s\n", Utf8From1252(name).c_str(),
+                            Utf8From1252(save->saveName).c_str(), save->path.c_str());
+            }
+        }
+        return;
+    }
+    JsonWriter json;
+    json.BeginObject().Key("games").BeginArray();
+    for (const auto& [name, saves] : games) {
+        json.BeginObject().Key("name").String(name).Key("saves").BeginArray();
+        for (const OnlineSave* save : saves) {
+            json.BeginObject().Key("name").String(save->saveName);
+            json.Key("path").String(save->path).Key("notes").String(save->notes);
+            json.Key("version").Unsigned(0).EndObject();
+        }
+        json.EndArray().EndObject();
+    }
+    json.EndArray().Key("totalBytes").Unsigned(0);
+    WriteStatistics(json);
+    json.EndObject();
+    PrintJson(json.Text());
+}
+
+int RunSearch(const CliArgs& args) {
+    bool codes = args.HasFlag("--codes");
+    bool saves = args.HasFlag("--saves");
+    if (args.words.size() != 2 || codes == saves) {
+        return UsageError("usage: online search TEXT --codes|--saves");
+    }
+    LoadProgramSettings();
+    CliUpgradeAnswers answers(args.yes);
+    Interaction* previous = SetInteraction(&answers);
+    MessageQueue window;
+    StartOrRedirectSearch(args.words[1], codes ? kSearchCodes : kSearchSaves, &window);
+    while (!window.WaitFor(WM_ONLINE_SEARCH_DONE, std::chrono::seconds(1))) {
+    }
+    WaitForOnlineWorker();
+    SearchRunning = 0;
+    SetInteraction(previous);
+
+    for (const WindowMessage& message : window.History()) {
+        if (message.id == WM_PROGRAM_TOO_OLD || message.id == WM_START_SETUP_DOWNLOAD) {
+            std::fprintf(stderr, "kobaltrix-cli: %s\n",
+                         message.id == WM_PROGRAM_TOO_OLD
+                             ? "this program is older than the online database allows"
+                             : "a newer program is to be downloaded first");
+            return kExitFailed;
+        }
+    }
+    SearchRequest& request = TheSearchRequest();
+    if (!request.lastError.empty()) {
+        std::fprintf(stderr, "kobaltrix-cli: %s\n", request.lastError.c_str());
+        return kExitFailed;
+    }
+    if (codes) {
+        PrintCodes(args, request.codesResults);
+    } else {
+        PrintSaves(args, request.savesResults);
+    }
+    return kExitOk;
+}
+
+int RunDownload(const CliArgs& args) {
+    if (args.words.size() != 3) {
+        return UsageError("usage: online download URL PATH");
+    }
+    int result = RunDownloadList({args.words[1]}, {args.words[2]}, std::string(),
+                                 [](const std::string&, const std::string&) {});
+    if (result != IDOK) {
+        std::fprintf(stderr, "kobaltrix-cli: the download of %s did not complete\n",
+                     args.words[1].c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
 
 int RunOnlineCommand(const CliArgs& args) {
-    (void)args;
-    return UsageError("'online' commands are not available yet");
+    if (args.words.empty()) {
+        return UsageError("'online' needs a command");
+    }
+    const std::string& command = args.words[0];
+    if (command == "version" && args.words.size() == 1) {
+        return RunVersion(args);
+    }
+    if (command == "search") {
+        return RunSearch(args);
+    }
+    if (command == "download") {
+        return RunDownload(args);
+    }
+    return UsageError("unknown 'online' command");
 }
 
 }  // namespace kx

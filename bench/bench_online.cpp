@@ -1,0 +1,160 @@
+// Benchmark of the online search. A codes database file of 200,000 cheats in 10,000 games is
+// served from 127.0.0.1; the file search's time from start to end is compared with the time
+// libcurl needs to fetch the same file to nothing. Then an ODBC search returning 100,000 rows
+// through unixODBC and the SQLite ODBC driver, against fetching the same statement raw.
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "online/DatabaseFile.h"
+#include "online/OdbcConnection.h"
+#include "online/OdbcRecordset.h"
+#include "online/OnlineSearch.h"
+#include "platform/AtomicFile.h"
+#include "res/Strings.h"
+// The test servers' launchers, built into this program (they need nothing of the test framework).
+#include "tests/support/HttpTestServer.cpp"
+#include "tests/support/OnlineTestDb.cpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+double FetchToNothing(const std::string& url) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
+    auto start = Clock::now();
+    curl_easy_perform(curl);
+    double seconds = Seconds(start);
+    curl_easy_cleanup(curl);
+    return seconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double TimeSearch(kx::VersionInfo& info, const std::string& text, size_t* found) {
+    kx::SearchRequest request;
+    kx::OnlineStatistics statistics;
+    kx::MessageQueue window;
+    request.text = text;
+    request.kind = kx::kSearchCodes;
+    request.info = &info;
+    request.statistics = &statistics;
+    request.notifyWindow = &window;
+    auto start = Clock::now();
+    kx::SearchThreadProc(request);
+    double seconds = Seconds(start);
+    *found = request.codesResults.size();
+    return seconds;
+}
+
+}  // namespace
+
+int main() {
+    using namespace kx;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    setenv("KOBALTRIX_ONLINE", "1", 1);
+    std::string root = std::string(KX_BINARY_DIR) + "/bench-online";
+    MakeDirectories(root + "/www");
+
+    // 200,000 cheats in 10,000 games.
+    std::vector<DbCodesGame> games;
+    for (int g = 0; g < 10000; ++g) {
+        DbCodesGame game{FormatText("Game %d Adventure", g), {}};
+        for (int c = 0; c < 20; ++c) {
+            game.cheats.push_back(DbCheat{FormatText("Cheat %d", c),
+                                          "Press L+R",
+                                          (c % 2) * 1u,
+                                          {CodeLineFromWord(static_cast<uint32_t>(g * 20 + c)),
+                                           CodeLineFromWord(0x12345678u)}});
+        }
+        games.push_back(std::move(game));
+    }
+    std::string file = WriteCodesDatabase(games, 1);
+    test::HttpTestServer server(root + "/www");
+    if (!server.Started()) {
+        std::fprintf(stderr, "cannot start the HTTP server\n");
+        return 1;
+    }
+    server.Put("/codes.kxd", file);
+    std::string url = server.Url("/codes.kxd");
+
+    VersionInfo info;
+    info.ApplyText("[FILE_CODES_DATABASE]\n" + url + "\n");
+    info.loaded = 1;
+
+    FetchToNothing(url);  // warm the server and the page cache
+    std::vector<double> fetch, typical, everything;
+    size_t typicalFound = 0, allFound = 0;
+    for (int run = 0; run < 5; ++run) {
+        fetch.push_back(FetchToNothing(url));
+        typical.push_back(TimeSearch(info, "game 12", &typicalFound));
+        everything.push_back(TimeSearch(info, "", &allFound));
+    }
+    double base = Median(fetch);
+    std::printf("database file: %zu bytes, %zu games, 200000 cheats\n", file.size(), games.size());
+    std::printf("libcurl fetch to nothing: %.1f ms\n", base * 1000);
+    std::printf("file search 'game 12' (%zu cheats found): %.1f ms\n", typicalFound,
+                Median(typical) * 1000);
+    std::printf("file search '' (%zu cheats found): %.1f ms\n", allFound,
+                Median(everything) * 1000);
+
+    // ODBC: 100,000 rows.
+    std::string db = root + "/maker.db";
+    std::vector<test::TestCodeRow> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        rows.push_back({FormatText("Game %d", i / 20), FormatText("Cheat %d", i % 20),
+                        "12345678<br>9abcdef0<br>.on", "Press L+R", "GBA"});
+    }
+    if (!test::MakeMakerDatabase(db, rows, {})) {
+        std::fprintf(stderr, "cannot make the SQLite database\n");
+        return 1;
+    }
+    VersionInfo odbcInfo;
+    odbcInfo.ApplyText(test::OdbcVersionFile(test::SqliteConnectString(db), "GBA", "Any"));
+    odbcInfo.loaded = 1;
+    std::vector<double> search, raw;
+    size_t odbcFound = 0;
+    for (int run = 0; run < 3; ++run) {
+        search.push_back(TimeSearch(odbcInfo, "", &odbcFound));
+        OdbcConnection connection;
+        connection.Open(test::SqliteConnectString(db) + ";UID=u;PWD=p", 30, 30);
+        auto start = Clock::now();
+        OdbcRecordset set(connection, {255, 255, 1023, 255}, 50);
+        size_t count = 0;
+        if (set.Open(BuildCodesQuery(odbcInfo, PrepareSearchText("")))) {
+            while (!set.IsEOF()) {
+                count += set.RowsFetched();
+                set.FetchNext();
+            }
+        }
+        raw.push_back(Seconds(start));
+    }
+    double odbcSeconds = Median(search);
+    std::printf("ODBC search: %zu rows in %.1f ms = %.0f rows/s (raw block fetch %.0f rows/s)\n",
+                odbcFound, odbcSeconds * 1000, odbcFound / odbcSeconds, 100000 / Median(raw));
+
+    std::printf("RATIO file_search_vs_fetch %.2f (goal <= 1.3)\n", Median(typical) / base);
+    std::printf("RATIO file_search_all_vs_fetch %.2f (goal <= 1.3)\n", Median(everything) / base);
+    std::printf("RATIO odbc_search_vs_raw_fetch %.2f (goal <= 2.0)\n", odbcSeconds / Median(raw));
+    return 0;
+}

@@ -1,0 +1,208 @@
+#pragma once
+// The downloadable codes and saves database files: a 16-byte header, the number of games and of
+// entries, the game records, a 10-byte trailer. Numbers are 32-bit little-endian; a string is a
+// 32-bit length and that many bytes. The reader pulls from any source with
+// `bool ReadExact(void*, size_t)` and `bool Skip(size_t)` (an HttpStream while the file downloads,
+// memory in tests) and checks every length against what arrives: a file that ends early or claims
+// absurd lengths is refused, and memory stays bounded whatever it claims.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx {
+
+inline constexpr size_t kDbHeaderBytes = 16;
+inline constexpr size_t kDbTrailerBytes = 10;
+// No name, note or URL comes near this; a longer one marks a broken file.
+inline constexpr uint32_t kDbMaxStringBytes = 1 << 20;
+
+struct DbCheat {
+    std::string name;
+    std::string notes;
+    uint32_t flags = 0;              // bit 0: the cheat's on flag (bit 31 in the file)
+    std::vector<std::string> codes;  // 8 lower-case hexadecimal digits each
+};
+
+struct DbCodesGame {
+    std::string name;
+    std::vector<DbCheat> cheats;
+};
+
+struct DbSave {
+    std::string name;
+    std::string notes;
+    std::string url;
+};
+
+struct DbSavesGame {
+    std::string name;
+    std::vector<DbSave> saves;
+};
+
+struct DbHeader {
+    std::string opaque;  // the 16 header bytes
+    uint32_t games = 0;
+    uint32_t entries = 0;
+};
+
+// "%8.8lx" of a code word.
+std::string CodeLineFromWord(uint32_t word);
+
+// Whole files, as the maker publishes them.
+std::string WriteCodesDatabase(const std::vector<DbCodesGame>& games, uint32_t version);
+std::string WriteSavesDatabase(const std::vector<DbSavesGame>& games, uint32_t version);
+
+template <class Source>
+class DatabaseFileReader {
+  public:
+    explicit DatabaseFileReader(Source& source) : source_(source) {}
+
+    bool ReadHeader(DbHeader& header) {
+        char bytes[kDbHeaderBytes];
+        if (!source_.ReadExact(bytes, sizeof bytes)) {
+            return false;
+        }
+        header.opaque.assign(bytes, sizeof bytes);
+        return ReadWord(header.games) && ReadWord(header.entries);
+    }
+
+    // One game record. With keep false the entries are read past without being stored.
+    bool ReadCodesGame(DbCodesGame& game, bool keep) {
+        return ReadString(game.name) && ReadCodesEntries(game, keep);
+    }
+    bool ReadSavesGame(DbSavesGame& game, bool keep) {
+        return ReadString(game.name) && ReadSavesEntries(game, keep);
+    }
+
+    // The rest of a game record after its name.
+    bool ReadCodesEntries(DbCodesGame& game, bool keep) {
+        uint32_t count = 0;
+        if (!ReadWord(count)) {
+            return false;
+        }
+        game.cheats.clear();
+        DbCheat cheat;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t word = 0;
+            if (!Field(cheat.name, keep) || !Field(cheat.notes, keep) || !ReadWord(word)) {
+                return false;
+            }
+            cheat.flags = word >> 31;
+            uint32_t lines = word & 0x7FFF;
+            cheat.codes.clear();
+            for (uint32_t k = 0; k < lines; ++k) {
+                uint32_t code = 0;
+                if (!ReadWord(code)) {
+                    return false;
+                }
+                if (keep) {
+                    cheat.codes.push_back(CodeLineFromWord(code));
+                }
+            }
+            if (keep) {
+                game.cheats.push_back(std::move(cheat));
+                cheat = DbCheat{};
+            }
+        }
+        return true;
+    }
+
+    bool ReadSavesEntries(DbSavesGame& game, bool keep) {
+        uint32_t count = 0;
+        if (!ReadWord(count)) {
+            return false;
+        }
+        game.saves.clear();
+        DbSave save;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!Field(save.name, keep) || !Field(save.notes, keep) || !Field(save.url, keep)) {
+                return false;
+            }
+            if (keep) {
+                game.saves.push_back(std::move(save));
+                save = DbSave{};
+            }
+        }
+        return true;
+    }
+
+    // A string grows only as its bytes arrive, never by what its length claims.
+    bool ReadString(std::string& out) {
+        uint32_t length = 0;
+        if (!ReadWord(length) || length > kDbMaxStringBytes) {
+            return false;
+        }
+        out.clear();
+        while (length > 0) {
+            uint32_t piece = length < 65536 ? length : 65536;
+            size_t old = out.size();
+            out.resize(old + piece);
+            if (!source_.ReadExact(out.data() + old, piece)) {
+                return false;
+            }
+            length -= piece;
+        }
+        return true;
+    }
+
+    bool ReadTrailer() {
+        char bytes[kDbTrailerBytes];
+        return source_.ReadExact(bytes, sizeof bytes);
+    }
+
+  private:
+    bool ReadWord(uint32_t& value) {
+        unsigned char b[4];
+        if (!source_.ReadExact(b, 4)) {
+            return false;
+        }
+        value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        return true;
+    }
+
+    bool Field(std::string& out, bool keep) {
+        if (keep) {
+            return ReadString(out);
+        }
+        uint32_t length = 0;
+        if (!ReadWord(length) || length > kDbMaxStringBytes) {
+            return false;
+        }
+        return source_.Skip(length);
+    }
+
+    Source& source_;
+};
+
+// A source over bytes in memory.
+class MemorySource {
+  public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    bool ReadExact(void* out, size_t size) {
+        if (size > bytes_.size() - pos_) {
+            pos_ = bytes_.size();
+            return false;
+        }
+        std::memcpy(out, bytes_.data() + pos_, size);
+        pos_ += size;
+        return true;
+    }
+    bool Skip(size_t size) {
+        if (size > bytes_.size() - pos_) {
+            pos_ = bytes_.size();
+            return false;
+        }
+        pos_ += size;
+        return true;
+    }
+
+  private:
+    std::string_view bytes_;
+    size_t pos_ = 0;
+};
+
+}  // namespace kx

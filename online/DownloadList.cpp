@@ -1,0 +1,169 @@
+#include "online/DownloadList.h"
+
+#include <cstdio>
+
+#include "online/Internet.h"
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+
+namespace kx {
+
+std::string DownloadStatusText(const DownloadProgress& record) {
+    int percent =
+        record.maximum < 100 ? 0 : static_cast<int>(record.progress / (record.maximum / 100));
+    std::string text = FormatText(NamedString("PercentComplete").c_str(), percent);
+    const char* line = nullptr;
+    switch (record.statusCode) {
+        case BINDSTATUS_FINDINGRESOURCE:
+            line = "FindingResource";
+            break;
+        case BINDSTATUS_CONNECTING:
+            line = "ConnectingTo";
+            break;
+        case BINDSTATUS_DOWNLOADINGDATA:
+            line = "DownloadingFrom";
+            break;
+        case BINDSTATUS_ENDDOWNLOADDATA:
+            line = "FinishedDownloading";
+            break;
+        case BINDSTATUS_SENDINGREQUEST:
+            return text + NamedString("SendingRequest");
+        default:
+            return std::string();
+    }
+    return text + FormatText(NamedString(line).c_str(), record.statusText.c_str());
+}
+
+DownloadList::DownloadList(MessageTarget* window) : window_(window) {}
+
+DownloadList::~DownloadList() {
+    Cancel();
+}
+
+bool DownloadList::Start() {
+    if (urls.empty() || urls.size() != destinations.size()) {
+        return false;
+    }
+    if (!InternetAutodial() || !InternetConnected()) {
+        return false;
+    }
+    current_ = 0;
+    StartFile(0);
+    return true;
+}
+
+void DownloadList::StartFile(size_t index) {
+    if (!downloading_) {
+        const std::string& destination = destinations[index];
+        // The file is written beside its destination and takes its name only when complete.
+        target_ = std::fopen((destination + ".part").c_str(), "wb");
+        if (target_ == nullptr) {
+            ShowMessage(FormatText(NamedString("CantOpenFile").c_str(), destination.c_str()));
+        } else {
+            downloading_ = true;
+            progress_ = 0;
+            maximum_ = 0;
+            feed_ = std::make_unique<CMyAdFeed>(window_);
+            feed_->SetSink(target_);
+            feed_->Open(urls[index]);
+        }
+    }
+}
+
+std::string DownloadList::Title() const {
+    return FormatText(NamedString("DownloadingFile").c_str(), static_cast<int>(current_ + 1),
+                      static_cast<int>(urls.size()));
+}
+
+void DownloadList::OnProgress(const DownloadProgress& record) {
+    maximum_ = record.maximum;
+    progress_ = record.progress;
+    statusText = DownloadStatusText(record);
+}
+
+void DownloadList::CloseTarget(bool keep) {
+    if (target_ != nullptr) {
+        bool written = std::fclose(target_) == 0;
+        target_ = nullptr;
+        std::string part = destinations[current_] + ".part";
+        if (!keep || !written || std::rename(part.c_str(), destinations[current_].c_str()) != 0) {
+            std::remove(part.c_str());
+        }
+    }
+}
+
+bool DownloadList::OnLastData() {
+    if (!downloading_) {
+        return false;
+    }
+    if (feed_) {
+        feed_->Close();
+        feed_.reset();
+    }
+    CloseTarget(true);
+    downloading_ = false;
+    statusText = NamedString("DownloadDone");
+    ++current_;
+    if (current_ < urls.size()) {
+        StartFile(current_);
+        return false;
+    }
+    return true;
+}
+
+void DownloadList::Cancel() {
+    if (feed_) {
+        feed_->Close();
+        feed_.reset();
+    }
+    if (current_ < destinations.size()) {
+        CloseTarget(false);
+    }
+    downloading_ = false;
+}
+
+int RunDownloadList(
+    const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
+    const std::string& statusText,
+    const std::function<void(const std::string& title, const std::string& status)>& onChange) {
+    MessageQueue window;
+    DownloadList list(&window);
+    list.urls = urls;
+    list.destinations = destinations;
+    list.statusText = statusText;
+    if (!list.Start()) {
+        return IDCANCEL;
+    }
+    auto changed = [&] {
+        if (onChange) {
+            onChange(list.Title(), list.statusText);
+        }
+    };
+    changed();
+    while (true) {
+        if (!list.Downloading()) {
+            list.Cancel();  // nothing could be written: nobody is there to press Cancel
+            return IDCANCEL;
+        }
+        auto message = window.Take(std::chrono::milliseconds(200));
+        if (!message) {
+            if (list.TransferFailed() && window.PendingCount() == 0) {
+                list.Cancel();
+                return IDCANCEL;
+            }
+            continue;
+        }
+        if (message->id == WM_DOWNLOAD_PROGRESS) {
+            list.OnProgress(std::any_cast<const DownloadProgress&>(message->payload));
+            changed();
+        } else if (message->id == WM_DOWNLOAD_LAST_DATA) {
+            bool all = list.OnLastData();
+            changed();
+            if (all) {
+                return IDOK;
+            }
+        }
+    }
+}
+
+}  // namespace kx

@@ -1,0 +1,95 @@
+#include "online/OdbcConnection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "online/OdbcRecordset.h"
+
+namespace kx {
+
+std::string OdbcConnection::Diagnostics(short handleType, void* handle) {
+    std::string out;
+    SQLCHAR state[8];
+    SQLCHAR message[512];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT record = 1; record <= 4; ++record) {
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, record, state, &native, message,
+                                         sizeof message, &length))) {
+            break;
+        }
+        if (!out.empty()) {
+            out += "; ";
+        }
+        out += reinterpret_cast<const char*>(state);
+        out += ": ";
+        out += reinterpret_cast<const char*>(message);
+    }
+    return out;
+}
+
+OdbcConnection::~OdbcConnection() {
+    Close();
+}
+
+bool OdbcConnection::Open(const std::string& connectString, uint32_t loginTimeoutSeconds,
+                          uint32_t queryTimeoutSeconds) {
+    Close();
+    queryTimeout_ = queryTimeoutSeconds;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+        error_ = "cannot allocate an ODBC environment";
+        return false;
+    }
+    env_ = env;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        error_ = "cannot allocate an ODBC connection";
+        Close();
+        return false;
+    }
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+    SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
+                      0);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    SQLRETURN rc = SQLDriverConnect(
+        dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectString.c_str())), SQL_NTS,
+        out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        error_ = Diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        Close();
+        return false;
+    }
+    dbc_ = dbc;
+    return true;
+}
+
+void OdbcConnection::Close() {
+    if (dbc_ != nullptr) {
+        SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+        SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+        dbc_ = nullptr;
+    }
+    if (env_ != nullptr) {
+        SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
+        env_ = nullptr;
+    }
+}
+
+bool OdbcConnection::QueryFirstText(const std::string& sql, std::string& text) {
+    text.clear();
+    OdbcRecordset set(*this, {}, 1);
+    if (!set.Open(sql)) {
+        return false;
+    }
+    if (set.IsEOF()) {
+        return true;
+    }
+    return set.GetText(0, text);
+}
+
+}  // namespace kx

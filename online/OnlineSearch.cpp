@@ -1,0 +1,538 @@
+#include "online/OnlineSearch.h"
+
+#include <cstdlib>
+#include <thread>
+#include <type_traits>
+
+#include "app/Settings.h"
+#include "online/DatabaseFile.h"
+#include "online/HttpStream.h"
+#include "online/Internet.h"
+#include "online/OdbcConnection.h"
+#include "online/OdbcRecordset.h"
+#include "online/UpdateCheck.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1252.h"
+#include "res/Strings.h"
+
+namespace kx {
+
+std::atomic<int32_t> SearchRunning{0};
+
+namespace {
+
+constexpr size_t kRowsetSize = 50;
+constexpr uint32_t kOdbcTimeoutSeconds = 30;
+
+void Post(SearchRequest& request, uint32_t id, int64_t kind) {
+    if (request.notifyWindow != nullptr) {
+        request.notifyWindow->Post(WindowMessage{id, 0, kind, {}});
+    }
+}
+
+// Reads stop; when set, clears it and says so.
+bool TakeStop(SearchRequest& request) {
+    if (request.stop != nullptr && request.stop->load() != 0) {
+        request.stop->store(0);
+        return true;
+    }
+    return false;
+}
+
+int32_t ReadKind(SearchRequest& request) {
+    std::lock_guard<std::mutex> guard(request.searchLock);
+    return request.kind;
+}
+
+// Under SearchLock: when a restart was asked for, takes the pending text and clears it.
+bool TakeRestart(SearchRequest& request, std::string& localText) {
+    std::lock_guard<std::mutex> guard(request.searchLock);
+    if (!request.restart) {
+        return false;
+    }
+    localText = request.pendingText;
+    request.restart = false;
+    return true;
+}
+
+void ClearResults(SearchRequest& request, int32_t kind) {
+    std::lock_guard<std::mutex> guard(request.resultsLock);
+    if (kind == kSearchCodes) {
+        request.codesResults.clear();
+    } else {
+        request.savesResults.clear();
+    }
+}
+
+void NoteError(SearchRequest& request, const std::string& error) {
+    std::lock_guard<std::mutex> guard(request.resultsLock);
+    request.lastError = error;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    while (true) {
+        size_t found = text.find(from, start);
+        if (found == std::string::npos) {
+            out.append(text, start, std::string::npos);
+            break;
+        }
+        out.append(text, start, found - start);
+        out.append(to);
+        start = found + from.size();
+    }
+    text = std::move(out);
+}
+
+// The code-line rule: eight hexadecimal digits, blanks around them allowed, kept in lower case.
+bool NormalizeCodeLine(std::string& text) {
+    std::string copy = ToLower1252(text);
+    size_t first = copy.find_first_not_of(" \n\r\t");
+    if (first == std::string::npos) {
+        return false;
+    }
+    size_t last = copy.find_last_not_of(" \n\r\t");
+    copy = copy.substr(first, last - first + 1);
+    if (copy.size() != 8 || copy.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        return false;
+    }
+    text = std::move(copy);
+    return true;
+}
+
+uint32_t DecimalCount(const std::string& text) {
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+// The four statistics queries; false on a database error.
+bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics& statistics) {
+    std::string codesFilter = PlatformFilter(info.codesPlatformColumn, info.codesPlatformValue);
+    std::string savesFilter = PlatformFilter(info.savesPlatformColumn, info.savesPlatformValue);
+    std::string text;
+    if (!db.QueryFirstText(
+            FormatText("SELECT count(*) FROM %s", info.codesTable.c_str()) + codesFilter, text)) {
+        return false;
+    }
+    statistics.codes = DecimalCount(text);
+    if (!db.QueryFirstText(
+            FormatText("SELECT count(*) FROM %s", info.savesTable.c_str()) + savesFilter, text)) {
+        return false;
+    }
+    statistics.saves = DecimalCount(text);
+    if (!db.QueryFirstText(FormatText("SELECT count(DISTINCT %s) FROM %s",
+                                      info.codesGameNameColumn.c_str(), info.codesTable.c_str()) +
+                               codesFilter,
+                           text)) {
+        return false;
+    }
+    statistics.gamesWithCodes = DecimalCount(text);
+    if (!db.QueryFirstText(FormatText("SELECT count(DISTINCT %s) FROM %s",
+                                      info.savesGameNameColumn.c_str(), info.savesTable.c_str()) +
+                               savesFilter,
+                           text)) {
+        return false;
+    }
+    statistics.gamesWithSaves = DecimalCount(text);
+    return true;
+}
+
+void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set, int32_t kind) {
+    std::lock_guard<std::mutex> guard(request.resultsLock);
+    for (size_t row = 0; row < set.RowsFetched(); ++row) {
+        if (kind == kSearchCodes) {
+            OnlineCheat cheat;
+            if (MapCodesRow(set.Value(row, 0), set.Value(row, 1), set.Value(row, 2),
+                            set.Value(row, 3), cheat)) {
+                AddCodeResult(request.codesResults, std::move(cheat));
+            }
+        } else {
+            AddSaveResult(request.savesResults,
+                          MapSavesRow(set.Value(row, 0), set.Value(row, 1), set.Value(row, 2),
+                                      set.Value(row, 3), info.savesUrlLocation));
+        }
+    }
+}
+
+void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
+    {
+        std::lock_guard<std::mutex> guard(request.resultsLock);
+        request.codesResults.clear();
+        request.savesResults.clear();
+    }
+    if (TakeStop(request)) {
+        return;
+    }
+    OdbcConnection db;
+    std::string connect = FormatText("%s;UID=%s;PWD=%s", info.connectString.c_str(),
+                                     info.databaseUser.c_str(), info.databasePassword.c_str());
+    if (!db.Open(connect, kOdbcTimeoutSeconds, kOdbcTimeoutSeconds)) {
+        NoteError(request, "cannot connect to the online database: " + db.Error());
+        return;
+    }
+    // The queries rely on CONVERT(varchar(n), value); a database that lacks it (such as SQLite
+    // without the project's extension) is reported plainly instead of by a failing search.
+    std::string probe;
+    if (!db.QueryFirstText("SELECT CONVERT(varchar(8),'kx')", probe) || probe != "kx") {
+        NoteError(request,
+                  "the online database does not provide CONVERT(varchar(n), value): " + db.Error());
+        return;
+    }
+    if (!CountDatabase(db, info, statistics)) {
+        NoteError(request, "cannot count the online database: " + db.Error());
+        return;
+    }
+    std::string localText;
+    {
+        std::lock_guard<std::mutex> guard(request.searchLock);
+        localText = request.text;
+        request.textTaken = true;
+    }
+    OdbcRecordset codesSet(db, {255, 255, 1023, 255}, kRowsetSize);
+    OdbcRecordset savesSet(db, {255, 255, 255, 255}, kRowsetSize);
+    while (true) {
+        int32_t kind = ReadKind(request);
+        request.lastKind = kind;
+        ClearResults(request, kind);
+        std::string prepared = PrepareSearchText(localText);
+        std::string sql = kind == kSearchCodes ? BuildCodesQuery(info, prepared)
+                                               : BuildSavesQuery(info, prepared);
+        if (TakeStop(request)) {
+            return;
+        }
+        OdbcRecordset& set = kind == kSearchCodes ? codesSet : savesSet;
+        if (!set.Open(sql)) {
+            NoteError(request, "the online query failed: " + db.Error());
+            return;
+        }
+        bool restarted = false;
+        while (!set.IsEOF()) {
+            restarted = TakeRestart(request, localText);
+            if (TakeStop(request)) {
+                set.Close();
+                return;
+            }
+            if (restarted) {
+                break;
+            }
+            AddRows(request, info, set, kind);
+            Post(request, WM_ONLINE_SEARCH_PARTIAL, kind);
+            if (!set.FetchNext() && set.Failed()) {
+                NoteError(request, "fetching from the online database failed: " + db.Error());
+                set.Close();
+                return;
+            }
+        }
+        set.Close();
+        // A new text handed over while the last rows came in is still searched, so the results
+        // always match the text the page shows.
+        if (!restarted && !TakeRestart(request, localText)) {
+            return;
+        }
+    }
+}
+
+void DatabaseReadFailed(SearchRequest& request) {
+    ShowMessage(NamedString("ErrorOpeningDatabase"));
+    NoteError(request, NamedString("ErrorOpeningDatabase"));
+}
+
+// Reads one database file as it downloads. False when the search is to start again with the
+// pending text (already in localText); true when it has ended.
+template <class Game>
+bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
+                      std::string& localText, OnlineStatistics& statistics) {
+    DatabaseFileReader<HttpStream> reader(file);
+    DbHeader header;
+    if (!reader.ReadHeader(header)) {
+        DatabaseReadFailed(request);
+        return true;
+    }
+    request.gamesTotal = header.games;
+    request.entriesTotal = header.entries;
+    if (kind == kSearchCodes) {
+        statistics.gamesWithCodes = header.games;
+        statistics.codes = header.entries;
+    } else {
+        statistics.gamesWithSaves = header.games;
+        statistics.saves = header.entries;
+    }
+    Game game;
+    for (uint32_t g = 0; g < header.games; ++g) {
+        if (TakeRestart(request, localText)) {
+            localText = ToLower1252(localText);
+            return false;
+        }
+        if (TakeStop(request)) {
+            return true;
+        }
+        // The name decides whether the rest of the record is kept or only read past.
+        if (!reader.ReadString(game.name)) {
+            DatabaseReadFailed(request);
+            return true;
+        }
+        bool match = ToLower1252(game.name).find(localText) != std::string::npos;
+        bool complete;
+        if constexpr (std::is_same_v<Game, DbCodesGame>) {
+            complete = reader.ReadCodesEntries(game, match);
+        } else {
+            complete = reader.ReadSavesEntries(game, match);
+        }
+        if (!complete) {
+            DatabaseReadFailed(request);
+            return true;
+        }
+        if (match) {
+            std::lock_guard<std::mutex> guard(request.resultsLock);
+            if constexpr (std::is_same_v<Game, DbCodesGame>) {
+                for (DbCheat& cheat : game.cheats) {
+                    AddCodeResult(request.codesResults,
+                                  OnlineCheat{game.name, std::move(cheat.name), 0, cheat.flags & 1u,
+                                              std::move(cheat.codes), std::move(cheat.notes)});
+                }
+            } else {
+                for (DbSave& save : game.saves) {
+                    AddSaveResult(request.savesResults,
+                                  OnlineSave{game.name, std::move(save.name), 0, 0,
+                                             std::move(save.url), std::move(save.notes)});
+                }
+            }
+        }
+        Post(request, WM_ONLINE_SEARCH_PARTIAL, kind);
+    }
+    if (!reader.ReadTrailer()) {
+        DatabaseReadFailed(request);
+    }
+    return true;
+}
+
+void FileSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
+    {
+        std::lock_guard<std::mutex> guard(request.resultsLock);
+        request.codesResults.clear();
+        request.savesResults.clear();
+    }
+    std::string localText;
+    {
+        std::lock_guard<std::mutex> guard(request.searchLock);
+        localText = request.text;
+        request.textTaken = true;
+    }
+    localText = ToLower1252(localText);
+    bool first = true;
+    while (true) {
+        int32_t kind = ReadKind(request);
+        request.lastKind = kind;
+        if (!first) {
+            // Results of the abandoned text would not match the new one.
+            ClearResults(request, kind);
+        }
+        first = false;
+        if (TakeRestart(request, localText)) {
+            localText = ToLower1252(localText);
+            continue;
+        }
+        if (TakeStop(request)) {
+            return;
+        }
+        HttpStream file;
+        const std::string& url =
+            kind == kSearchCodes ? info.codesDatabaseFile : info.savesDatabaseFile;
+        if (!file.Open(url, DefaultHttpTimeouts())) {
+            NoteError(request, "cannot open the database file " + url);
+            return;
+        }
+        bool ended =
+            kind == kSearchCodes
+                ? ReadDatabaseFile<DbCodesGame>(request, file, kind, localText, statistics)
+                : ReadDatabaseFile<DbSavesGame>(request, file, kind, localText, statistics);
+        if (ended) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+OnlineStatistics& TheOnlineStatistics() {
+    static OnlineStatistics statistics;
+    return statistics;
+}
+
+SearchRequest& TheSearchRequest() {
+    static SearchRequest request;
+    return request;
+}
+
+std::mutex& SearchLock() {
+    return TheSearchRequest().searchLock;
+}
+
+void StartOrRedirectSearch(const std::string& text, int32_t kind, MessageTarget* mainWindow) {
+    SearchRequest& request = TheSearchRequest();
+    { std::lock_guard<std::mutex> wait(request.searchLock); }
+    if (SearchRunning.load() == 1) {
+        std::lock_guard<std::mutex> guard(request.searchLock);
+        if (request.textTaken) {
+            request.restart = true;
+            request.kind = kind;
+            request.pendingText = text;
+        } else {
+            request.kind = kind;
+            request.text = text;
+        }
+        return;
+    }
+    SearchRunning = 1;
+    {
+        std::lock_guard<std::mutex> guard(request.resultsLock);
+        request.codesResults.clear();
+        request.lastError.clear();
+    }
+    {
+        std::lock_guard<std::mutex> guard(request.searchLock);
+        request.textTaken = false;
+        request.notifyWindow = mainWindow;
+        request.text = text;
+        request.pendingText.clear();
+        request.restart = false;
+        request.kind = kind == kSearchSaves ? kSearchSaves : kSearchCodes;
+    }
+    request.stop = &AppClosing;
+    AppClosing = 0;
+    SetOnlineWorkerHandle(std::thread(SearchThreadProc, std::ref(request)));
+}
+
+void StopSearch() {
+    TheSearchRequest().stop->store(1);
+}
+
+void SearchThreadProc(SearchRequest& request) {
+    VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
+    OnlineStatistics& statistics =
+        request.statistics != nullptr ? *request.statistics : TheOnlineStatistics();
+    InternetAutodial();
+    if (ProgramCheckBeforeSearch(info, request.notifyWindow)) {
+        if (info.UsesOdbcSearch()) {
+            OdbcSearch(request, info, statistics);
+        } else {
+            FileSearch(request, info, statistics);
+        }
+    } else {
+        NoteError(request, "the version file could not be read or asks for a newer program");
+    }
+    Post(request, WM_ONLINE_SEARCH_DONE, request.lastKind.load());
+}
+
+std::string PrepareSearchText(std::string_view text) {
+    std::string lower = ToLower1252(text);
+    ReplaceAll(lower, "'", "''");
+    return lower;
+}
+
+std::string PlatformFilter(const std::string& column, const std::string& value) {
+    if (EqualsNoCase(value, "Any")) {
+        return std::string();
+    }
+    return FormatText(" WHERE lower(%s)='%s'", column.c_str(), ToLower1252(value).c_str());
+}
+
+namespace {
+
+std::string QueryTail(const std::string& nameColumn, const std::string& table,
+                      const std::string& prepared, const std::string& platformColumn,
+                      const std::string& platformValue) {
+    std::string sql = FormatText(" FROM %s", table.c_str());
+    sql += FormatText(" WHERE ((LOWER(%s) LIKE ", nameColumn.c_str());
+    sql += FormatText("'%s%%')", prepared.c_str());
+    if (!EqualsNoCase(platformValue, "Any")) {
+        sql += FormatText(" AND (LOWER(%s) = '%s'))", platformColumn.c_str(),
+                          ToLower1252(platformValue).c_str());
+    } else {
+        sql += ")";
+    }
+    return sql;
+}
+
+}  // namespace
+
+std::string BuildCodesQuery(const VersionInfo& info, const std::string& preparedText) {
+    std::string sql =
+        FormatText("SELECT CONVERT(varchar(254),%s) AS Gamename", info.codesGameNameColumn.c_str());
+    sql += FormatText(", CONVERT(varchar(254),%s) AS Cheatname", info.codesCheatNameColumn.c_str());
+    sql += FormatText(", CONVERT(varchar(1022),%s) AS Codes", info.codesCodesColumn.c_str());
+    sql += FormatText(", CONVERT(varchar(254),%s) AS Notes", info.codesNotesColumn.c_str());
+    return sql + QueryTail(info.codesGameNameColumn, info.codesTable, preparedText,
+                           info.codesPlatformColumn, info.codesPlatformValue);
+}
+
+bool SavesQueryHasNotes(const VersionInfo& info) {
+    return !EqualsNoCase(info.savesNotesColumn, "NULL");
+}
+
+std::string BuildSavesQuery(const VersionInfo& info, const std::string& preparedText) {
+    std::string sql =
+        FormatText("SELECT CONVERT(varchar(254),%s) AS Gamename", info.savesGameNameColumn.c_str());
+    sql += FormatText(", CONVERT(varchar(254),%s) AS Savename, ", info.savesSaveNameColumn.c_str());
+    sql += FormatText("CONVERT(varchar(254),%s) AS Saves", info.savesSavesColumn.c_str());
+    if (SavesQueryHasNotes(info)) {
+        sql += FormatText(", CONVERT(varchar(254),%s) AS Notes", info.savesNotesColumn.c_str());
+    }
+    return sql + QueryTail(info.savesGameNameColumn, info.savesTable, preparedText,
+                           info.savesPlatformColumn, info.savesPlatformValue);
+}
+
+bool MapCodesRow(std::string_view gameName, std::string_view cheatName, std::string_view codes,
+                 std::string_view notes, OnlineCheat& cheat) {
+    std::string text;
+    text.reserve(codes.size() + 1);
+    for (char c : ToLower1252(codes)) {
+        if (c != '\r') {
+            text += c;
+        }
+    }
+    ReplaceAll(text, "<br>", "\n");
+    text += '\n';
+    cheat = OnlineCheat{};
+    cheat.gameName = gameName;
+    cheat.name = cheatName;
+    cheat.notes = notes;
+    size_t start = 0;
+    for (size_t feed = text.find('\n'); feed != std::string::npos;
+         start = feed + 1, feed = text.find('\n', start)) {
+        std::string line = text.substr(start, feed - start);
+        if (NormalizeCodeLine(line)) {
+            cheat.codes.push_back(std::move(line));
+        } else if (line == ".on") {
+            cheat.flags = 1;
+        } else if (line == ".off") {
+            cheat.flags = 0;
+        }
+    }
+    return !cheat.codes.empty();
+}
+
+OnlineSave MapSavesRow(std::string_view gameName, std::string_view saveName, std::string_view saves,
+                       std::string_view notes, const std::string& urlLocation) {
+    std::string name(saveName);
+    ReplaceAll(name, "<br>", " ");
+    ReplaceAll(name, "<p>", " ");
+    ReplaceAll(name, "\n", " ");
+    OnlineSave save;
+    save.gameName = gameName;
+    save.saveName = std::move(name);
+    save.path = urlLocation + std::string(saves);
+    save.notes = notes;
+    return save;
+}
+
+void AddCodeResult(std::vector<OnlineCheat>& results, OnlineCheat cheat) {
+    results.push_back(std::move(cheat));
+}
+
+void AddSaveResult(std::vector<OnlineSave>& results, OnlineSave save) {
+    results.push_back(std::move(save));
+}
+
+}  // namespace kx

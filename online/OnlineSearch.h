@@ -1,0 +1,110 @@
+#pragma once
+// The online search engine behind the online pages: one worker thread per search that runs the
+// program check, then queries the maker's database over ODBC or filters its downloadable
+// database file, collecting cheats and saves in two process-wide result stores under a lock and
+// telling the main window by posted messages (0x8101 per batch, 0x8100 at the end).
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "online/VersionInfo.h"
+#include "platform/MessageTarget.h"
+
+namespace kx {
+
+inline constexpr int32_t kSearchCodes = 0;
+inline constexpr int32_t kSearchSaves = 1;
+
+// One cheat found online, as the codes results hold it.
+struct OnlineCheat {
+    std::string gameName;
+    std::string name;
+    uint32_t checked = 0;
+    uint32_t flags = 0;  // bit 0: the on flag
+    std::vector<std::string> codes;
+    std::string notes;
+};
+
+// One save found online; path is the URL of its save file.
+struct OnlineSave {
+    std::string gameName;
+    std::string saveName;
+    uint32_t checked = 0;
+    uint32_t flags = 0;
+    std::string path;
+    std::string notes;
+};
+
+// The database statistics the main window shows.
+struct OnlineStatistics {
+    std::atomic<uint32_t> gamesWithCodes{0};
+    std::atomic<uint32_t> codes{0};
+    std::atomic<uint32_t> gamesWithSaves{0};
+    std::atomic<uint32_t> saves{0};
+};
+OnlineStatistics& TheOnlineStatistics();
+
+struct SearchRequest {
+    // SearchLock guards these five.
+    std::mutex searchLock;
+    std::string text;
+    std::string pendingText;
+    bool textTaken = false;
+    bool restart = false;
+    int32_t kind = kSearchCodes;
+
+    MessageTarget* notifyWindow = nullptr;
+    // Raised to make the thread end; whoever sees it set clears it. The program's is AppClosing.
+    std::atomic<int32_t>* stop = nullptr;
+
+    // The results lock guards the two stores and lastError.
+    std::mutex resultsLock;
+    std::vector<OnlineCheat> codesResults;
+    std::vector<OnlineSave> savesResults;
+    std::string lastError;  // why the last search ended early, for diagnostics
+
+    std::atomic<uint32_t> gamesTotal{0};
+    std::atomic<uint32_t> entriesTotal{0};
+    std::atomic<int32_t> lastKind{kSearchCodes};
+
+    VersionInfo* info = nullptr;             // null: the process-wide record
+    OnlineStatistics* statistics = nullptr;  // null: the process-wide counters
+};
+
+// The process-wide request, its SearchLock and the search-running flag (1 while a search thread
+// exists; the main window clears it when it handles 0x8100).
+SearchRequest& TheSearchRequest();
+std::mutex& SearchLock();
+extern std::atomic<int32_t> SearchRunning;
+
+// Called by an online page on the main thread: redirects the running search (new text, kind,
+// restart) or starts a new search thread on the process-wide request, kept as the online worker.
+void StartOrRedirectSearch(const std::string& text, int32_t kind, MessageTarget* mainWindow);
+// Asks a running search to end (the stop flag).
+void StopSearch();
+
+// The search thread procedure: dial, program check, ODBC or file search, then 0x8100 with the
+// last kind.
+void SearchThreadProc(SearchRequest& request);
+
+// The pieces of the ODBC search, public for the database export tool and the tests.
+std::string PrepareSearchText(std::string_view text);  // lower case, every "'" doubled
+std::string PlatformFilter(const std::string& column, const std::string& value);
+std::string BuildCodesQuery(const VersionInfo& info, const std::string& preparedText);
+std::string BuildSavesQuery(const VersionInfo& info, const std::string& preparedText);
+bool SavesQueryHasNotes(const VersionInfo& info);
+// A codes row as a cheat; false when the code text holds no valid code line.
+bool MapCodesRow(std::string_view gameName, std::string_view cheatName, std::string_view codes,
+                 std::string_view notes, OnlineCheat& cheat);
+OnlineSave MapSavesRow(std::string_view gameName, std::string_view saveName, std::string_view saves,
+                       std::string_view notes, const std::string& urlLocation);
+
+// Adds a result as the result stores do: cheats merged by game, identical ones skipped.
+void AddCodeResult(std::vector<OnlineCheat>& results, OnlineCheat cheat);
+void AddSaveResult(std::vector<OnlineSave>& results, OnlineSave save);
+
+}  // namespace kx

@@ -1,0 +1,33 @@
+#pragma once
+// Downloading the newest setup program into the program folder and starting it; the program then
+// ends with exit code 1 so the setup can replace it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+enum class SetupLaunchResult {
+    Cancelled,  // the download dialog ended with Cancel: nothing more happens
+    Started,    // the setup runs: the caller ends the program with exit code 1
+    Failed,     // 342 "Couldn't launch the setup program!" was shown
+};
+
+// Runs the download dialog over one list (urls, destinations, status text); IDOK or IDCANCEL.
+// The program passes its dialog; RunDownloadList serves where there is no window.
+using DownloadDialogRunner =
+    std::function<int(const std::vector<std::string>& urls,
+                      const std::vector<std::string>& destinations, const std::string& statusText)>;
+
+// programLocation and setupFileName come from the version file; expectedSha256, when not empty,
+// must match the downloaded file before it is started. A setup file name that is not a plain
+// file name (empty, ".", "..", or holding a "/") is refused with 342.
+SetupLaunchResult LaunchSetup(const std::string& programLocation, const std::string& setupFileName,
+                              const std::string& expectedSha256,
+                              const DownloadDialogRunner& runDownloadDialog);
+
+// The same with the values of the process-wide version file.
+SetupLaunchResult LaunchSetupFromVersionInfo(const DownloadDialogRunner& runDownloadDialog);
+
+}  // namespace kx

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "app/Settings.h"
+#include "online/DownloadList.h"
+#include "online/SetupLaunch.h"
+#include "online/Sha256.h"
+#include "platform/AtomicFile.h"
+#include "tests/support/OnlineTestEnv.h"
+#include "ui/MyAdFeed.h"
+
+namespace kx {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpTestServer;
+using test::OnlineTestEnv;
+using test::ReadFileOrEmpty;
+using test::ScriptedPrompt;
+
+TEST(DownloadStatusTest, PercentRuleAndTheLineOfEachStatusCode) {
+    struct Case {
+        DownloadProgress record;
+        const char* text;
+    } cases[] = {
+        {{50, 99, 5, "u"}, "0% complete -Downloading from\n'u'"},
+        {{50, 200, 1, "host"}, "25% complete -Finding resource\n'host'"},
+        {{0, 0, 2, "127.0.0.1"}, "0% complete -Connecting to\n'127.0.0.1'"},
+        {{1000, 1000, 6, "u"}, "100% complete -Finished Downloading\n'u'"},
+        {{0, 0, 11, ""}, "0% complete -\nSending request.."},
+        {{10, 100, 4, "x"}, ""},
+        {{199, 199, 5, "u"}, "199% complete -Downloading from\n'u'"},  // 199 / (199 / 100)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DownloadStatusText(c.record), c.text);
+    }
+}
+
+TEST(Sha256Test, KnownDigests) {
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+class DownloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(env_.Server().Started()); }
+
+    static std::string Bytes(size_t size, char seed) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(seed + i * 7);
+        }
+        return bytes;
+    }
+
+    OnlineTestEnv env_;
+    ScriptedPrompt prompt_;
+};
+
+TEST_F(DownloadTest, StreamReportsInTheBindingOrderAndLastDataLast) {
+    env_.Server().Put("/files/a.bin", Bytes(100000, 'a'));
+    env_.Server().Put("/files/empty.bin", "");
+    for (const char* path : {"/files/a.bin", "/files/empty.bin"}) {
+        SCOPED_TRACE(path);
+        std::string out = env_.Dir() + "stream.out";
+        std::FILE* sink = std::fopen(out.c_str(), "wb");
+        MessageQueue window;
+        CMyAdFeed feed(&window);
+        feed.SetSink(sink);
+        ASSERT_TRUE(feed.Open(env_.Server().Url(path)));
+        ASSERT_TRUE(window.WaitFor(WM_DOWNLOAD_LAST_DATA, 60s).has_value());
+        feed.Close();
+        std::fclose(sink);
+        std::vector<uint32_t> codes;
+        uint32_t lastProgress = 0;
+        const auto history = window.History();
+        for (const WindowMessage& m : history) {
+            if (m.id == WM_DOWNLOAD_PROGRESS) {
+                const auto& record = std::any_cast<const DownloadProgress&>(m.payload);
+                if (codes.empty() || codes.back() != record.statusCode) {
+                    codes.push_back(record.statusCode);
+                }
+                EXPECT_GE(record.progress, lastProgress);
+                lastProgress = record.progress;
+            }
+        }
+        EXPECT_EQ(history.back().id, WM_DOWNLOAD_LAST_DATA);
+        std::vector<uint32_t> expected = {1, 2, 11, 5, 6};
+        if (std::string(path) == "/files/empty.bin") {
+            expected = {1, 2, 11, 6};  // no data, and still the last-data notice
+        }
+        EXPECT_EQ(codes, expected);
+        EXPECT_EQ(ReadFileOrEmpty(out), ReadFileOrEmpty(env_.ServerRoot() + path));
+        EXPECT_EQ(feed.BytesTaken(), FileSize(out));
+        EXPECT_FALSE(feed.Failed());
+    }
+}
+
+TEST_F(DownloadTest, TwoFilesOneAfterTheOtherWithTitlesAndDone) {
+    env_.Server().Put("/files/one.bin", Bytes(70000, '1'));
+    env_.Server().Put("/files/two.bin", Bytes(3000, '2'));
+    std::vector<std::string> titles;
+    std::string lastStatus;
+    int result = RunDownloadList(
+        {env_.Server().Url("/files/one.bin"), env_.Server().Url("/files/two.bin")},
+        {env_.Dir() + "one.bin", env_.Dir() + "two.bin"}, "Downloading the selected game-saves..",
+        [&](const std::string& title, const std::string& status) {
+            if (titles.empty() || titles.back() != title) {
+                titles.push_back(title);
+            }
+            lastStatus = status;
+        });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Downloading file 1 / 2", "Downloading file 2 / 2",
+                                                "Downloading file 3 / 2"}));
+    EXPECT_EQ(lastStatus, "Done");
+    EXPECT_EQ(ReadFileOrEmpty(env_.Dir() + "one.bin"), Bytes(70000, '1'));
+    EXPECT_EQ(ReadFileOrEmpty(env_.Dir() + "two.bin"), Bytes(3000, '2'));
+    EXPECT_FALSE(FileExists(env_.Dir() + "one.bin.part"));
+    EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+TEST_F(DownloadTest, FailuresLeaveNothingBehind) {
+    env_.Server().Put("/files/f.bin", Bytes(50000, 'f'));
+    HttpTimeouts quick;
+    quick.dataReceiveMs = 1000;
+    struct Case {
+        const char* name;
+        HttpTestServer::Fault fault;
+        long arg;
+        std::vector<std::string> urls;
+    } cases[] = {
+        {"not found", HttpTestServer::Fault::NotFound, 0, {"/files/f.bin"}},
+        {"cut off", HttpTestServer::Fault::CutOff, 20000, {"/files/f.bin"}},
+        {"stalled", HttpTestServer::Fault::Stall, 1000, {"/files/f.bin"}},
+        {"lists differ", HttpTestServer::Fault::NotFound, -1, {"/files/f.bin", "/files/g.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_.Server().ClearFaults();
+        if (c.arg >= 0) {
+            env_.Server().SetFault("/files/f.bin", c.fault, c.arg);
+        }
+        SetDefaultHttpTimeouts(quick);
+        std::vector<std::string> urls;
+        for (const std::string& u : c.urls) {
+            urls.push_back(env_.Server().Url(u));
+        }
+        std::string destination = env_.Dir() + "f.bin";
+        EXPECT_EQ(RunDownloadList(urls, {destination}, ""), IDCANCEL);
+        EXPECT_FALSE(FileExists(destination));
+        EXPECT_FALSE(FileExists(destination + ".part"));
+    }
+    EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+TEST_F(DownloadTest, OfflineAndUnwritableDestinations) {
+    env_.Server().Put("/files/f.bin", "data");
+    {
+        test::EnvGuard offline("KOBALTRIX_ONLINE", std::string("0"));
+        EXPECT_EQ(RunDownloadList({env_.Server().Url("/files/f.bin")}, {env_.Dir() + "f.bin"}, ""),
+                  IDCANCEL);
+    }
+    EXPECT_EQ(env_.Server().RequestCount("/files/f.bin"), 0u);
+    std::string destination = env_.Dir() + "missing-folder/f.bin";
+    EXPECT_EQ(RunDownloadList({env_.Server().Url("/files/f.bin")}, {destination}, ""), IDCANCEL);
+    EXPECT_TRUE(prompt_.Saw("Can't open file '" + destination + "'"));
+}
+
+TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
+    env_.Server().Put("/files/slow.bin", Bytes(200000, 's'));
+    env_.Server().SetFault("/files/slow.bin", HttpTestServer::Fault::Slow, 20);
+    MessageQueue window;
+    DownloadList list(&window);
+    list.urls = {env_.Server().Url("/files/slow.bin")};
+    list.destinations = {env_.Dir() + "slow.bin"};
+    ASSERT_TRUE(list.Start());
+    EXPECT_EQ(list.Title(), "Downloading file 1 / 1");
+    bool receiving = false;
+    while (!receiving) {
+        auto message = window.WaitFor(WM_DOWNLOAD_PROGRESS, 60s);
+        ASSERT_TRUE(message.has_value());
+        const auto& record = std::any_cast<const DownloadProgress&>(message->payload);
+        list.OnProgress(record);
+        receiving = record.statusCode == BINDSTATUS_DOWNLOADINGDATA;
+    }
+    EXPECT_TRUE(FileExists(env_.Dir() + "slow.bin.part"));
+    list.Cancel();
+    EXPECT_FALSE(list.Downloading());
+    EXPECT_FALSE(FileExists(env_.Dir() + "slow.bin.part"));
+    EXPECT_FALSE(FileExists(env_.Dir() + "slow.bin"));
+}
+
+class SetupLaunchTest : public DownloadTest {
+  protected:
+    std::string Marker() const { return env_.Dir() + "setup-ran"; }
+    std::string Script() const { return "#!/bin/sh\necho ran > '" + Marker() + "'\n"; }
+    static int Run(const std::vector<std::string>& urls, const std::vector<std::string>& dests,
+                   const std::string& status) {
+        EXPECT_EQ(status, "Downloading latest version of PC software..");
+        return RunDownloadList(urls, dests, status);
+    }
+    bool WaitForMarker() const {
+        for (int i = 0; i < 600 && !FileExists(Marker()); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return FileExists(Marker());
+    }
+};
+
+TEST_F(SetupLaunchTest, DownloadedSetupIsStartedFromTheProgramFolder) {
+    env_.Server().Put("/setup/KobaltrixSetup.sh", Script());
+    SetupLaunchResult result = LaunchSetup(env_.Server().Url("/setup/KobaltrixSetup.sh"),
+                                           "KobaltrixSetup.sh", Sha256Hex(Script()), Run);
+    EXPECT_EQ(result, SetupLaunchResult::Started);
+    EXPECT_EQ(ReadFileOrEmpty(ProgramDirectory + "KobaltrixSetup.sh"), Script());
+    EXPECT_TRUE(WaitForMarker());
+    EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
+    env_.Server().Put("/setup/s.sh", Script());
+    env_.Server().Put("/setup/garbage.bin", std::string("\x01\x02\x03 not a program", 20));
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* fileName;
+        std::string digest;
+        SetupLaunchResult result;
+        bool shows342;
+        bool requested;
+    } cases[] = {
+        {"digest differs", "/setup/s.sh", "s.sh", Sha256Hex("other"), SetupLaunchResult::Failed,
+         true, true},
+        {"not a program", "/setup/garbage.bin", "g.bin", "", SetupLaunchResult::Failed, true, true},
+        {"not found", "/setup/none.sh", "n.sh", "", SetupLaunchResult::Cancelled, false, true},
+        {"name leaves the folder", "/setup/s.sh", "../s.sh", "", SetupLaunchResult::Failed, true,
+         false},
+        {"empty name", "/setup/s.sh", "", "", SetupLaunchResult::Failed, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt_.Clear();
+        size_t before = env_.Server().RequestCount(c.path);
+        EXPECT_EQ(LaunchSetup(env_.Server().Url(c.path), c.fileName, c.digest, Run), c.result);
+        EXPECT_EQ(prompt_.SawId(342), c.shows342);
+        EXPECT_EQ(env_.Server().RequestCount(c.path) > before, c.requested);
+        if (c.result == SetupLaunchResult::Failed && c.requested && !c.digest.empty()) {
+            EXPECT_FALSE(FileExists(ProgramDirectory + c.fileName));
+        }
+    }
+    EXPECT_FALSE(FileExists(Marker()));
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include "app/Settings.h"
+#include "online/DatabaseFile.h"
+#include "online/OnlineSearch.h"
+#include "res/Strings.h"
+#include "tests/support/OnlineTestDb.h"
+#include "tests/support/OnlineTestEnv.h"
+#include "tests/support/ScriptedUpgrades.h"
+
+namespace kx {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpTestServer;
+using test::OnlineTestEnv;
+using test::ScriptedPrompt;
+using test::ScriptedUpgrades;
+using test::TestCodeRow;
+using test::TestSaveRow;
+
+void NamedColumns(VersionInfo& info, const std::string& codesPlatform,
+                  const std::string& savesNotes) {
+    info.codesGameNameColumn = "G";
+    info.codesCheatNameColumn = "C";
+    info.codesCodesColumn = "K";
+    info.codesNotesColumn = "N";
+    info.codesTable = "T";
+    info.codesPlatformColumn = "P";
+    info.codesPlatformValue = codesPlatform;
+    info.savesGameNameColumn = "G";
+    info.savesSaveNameColumn = "S";
+    info.savesSavesColumn = "F";
+    info.savesNotesColumn = savesNotes;
+    info.savesTable = "ST";
+    info.savesPlatformColumn = "P";
+    info.savesPlatformValue = "Any";
+}
+
+TEST(OnlineQueryTest, StatementsAreBuiltPieceByPiece) {
+    VersionInfo info;
+    NamedColumns(info, "GBA", "N");
+    EXPECT_EQ(BuildCodesQuery(info, PrepareSearchText("golf")),
+              "SELECT CONVERT(varchar(254),G) AS Gamename, CONVERT(varchar(254),C) AS Cheatname, "
+              "CONVERT(varchar(1022),K) AS Codes, CONVERT(varchar(254),N) AS Notes FROM T WHERE "
+              "((LOWER(G) LIKE 'golf%') AND (LOWER(P) = 'gba'))");
+    EXPECT_EQ(BuildSavesQuery(info, PrepareSearchText("")),
+              "SELECT CONVERT(varchar(254),G) AS Gamename, CONVERT(varchar(254),S) AS Savename, "
+              "CONVERT(varchar(254),F) AS Saves, CONVERT(varchar(254),N) AS Notes FROM ST WHERE "
+              "((LOWER(G) LIKE '%'))");
+    NamedColumns(info, "aNy", "null");
+    std::string apostrophe = BuildCodesQuery(info, PrepareSearchText("O'Brien"));
+    EXPECT_EQ(apostrophe.substr(apostrophe.find(" FROM")),
+              " FROM T WHERE ((LOWER(G) LIKE 'o''brien%'))");
+    EXPECT_EQ(BuildSavesQuery(info, "x"),
+              "SELECT CONVERT(varchar(254),G) AS Gamename, CONVERT(varchar(254),S) AS Savename, "
+              "CONVERT(varchar(254),F) AS Saves FROM ST WHERE ((LOWER(G) LIKE 'x%'))");
+    EXPECT_EQ(PlatformFilter("P", "GBA"), " WHERE lower(P)='gba'");
+    EXPECT_EQ(PlatformFilter("P", "ANY"), "");
+    EXPECT_EQ(PrepareSearchText("\xC9T\xC9 'a''"), "\xE9t\xE9 ''a''''");
+}
+
+TEST(OnlineRowTest, CodesTextBecomesCodeLinesAndOnFlag) {
+    struct Case {
+        const char* codes;
+        bool added;
+        uint32_t flags;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"12345678<br>9ABCDEF0<br>.on", true, 1, {"12345678", "9abcdef0"}},
+        {".ON\r\n 0000000a \t<BR>.off", true, 0, {"0000000a"}},
+        {".off<br>.on<br>deadbeef", true, 1, {"deadbeef"}},
+        {"1234567<br>123456789<br>ghijklmn<br>.on", false, 1, {}},
+        {"", false, 0, {}},
+        {"aaaaaaaa\nbbbbbbbb<br><br>", true, 0, {"aaaaaaaa", "bbbbbbbb"}},
+    };
+    for (const Case& c : cases) {
+        OnlineCheat cheat;
+        EXPECT_EQ(MapCodesRow("Golf", "Infinite", c.codes, "n", cheat), c.added) << c.codes;
+        if (c.added) {
+            EXPECT_EQ(cheat.flags, c.flags) << c.codes;
+            EXPECT_EQ(cheat.codes, c.lines) << c.codes;
+            EXPECT_EQ(cheat.notes, "n");
+            EXPECT_EQ(cheat.checked, 0u);
+        }
+    }
+}
+
+TEST(OnlineRowTest, SaveNameLosesMarkupAndPathJoinsTheLocation) {
+    OnlineSave save = MapSavesRow("Golf", "Hole<br>18<p>done\nnow<BR>", "golf1.qbs", "notes",
+                                  "http://127.0.0.1/saves/");
+    EXPECT_EQ(save.saveName, "Hole 18 done now<BR>");
+    EXPECT_EQ(save.path, "http://127.0.0.1/saves/golf1.qbs");
+    EXPECT_EQ(save.gameName, "Golf");
+    EXPECT_EQ(save.notes, "notes");
+}
+
+// The main window of a test: keeps every message and can hold the search thread inside its
+// first partial-results notice until the test lets it go on.
+class GateWindow : public MessageTarget {
+  public:
+    void Post(WindowMessage message) override {
+        bool hold = message.id == WM_ONLINE_SEARCH_PARTIAL && armed_.exchange(false);
+        queue.Post(std::move(message));
+        if (hold) {
+            std::unique_lock<std::mutex> guard(lock_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(guard, [&] { return released_; });
+        }
+    }
+    void Arm() { armed_ = true; }
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, 60s, [&] { return held_; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    MessageQueue queue;
+
+  private:
+    std::atomic<bool> armed_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+std::vector<TestCodeRow> ManyCodeRows() {
+    std::vector<TestCodeRow> rows;
+    for (int i = 0; i < 120; ++i) {
+        rows.push_back(
+            {"Alpha " + std::to_string(i), "Cheat", "0000000" + std::to_string(i % 10), "", "GBA"});
+    }
+    rows.push_back({"Golf Pro", "Hole in one", "11111111<br>22222222<br>.on", "tee", "GBA"});
+    rows.push_back({"golf deluxe", "Par", "33333333", "<NULL>", "gba"});
+    rows.push_back({"Golf Pro", "Other platform", "44444444", "", "N64"});
+    rows.push_back({"Golf Pro", "Nothing valid", "xyz<br>.on", "", "GBA"});
+    rows.push_back({"O'Brien Racing", "Fast", "55555555", "", "GBA"});
+    rows.push_back({"\xC9lite", "Accent", "66666666", "", "GBA"});
+    return rows;
+}
+
+std::vector<TestSaveRow> SaveRows() {
+    return {
+        {"Golf Pro", "Hole<br>18", "golf1.qbs", "after hole 18", "GBA"},
+        {"Golf Pro", "Start", "golf2.qbs", "<NULL>", "GBA"},
+        {"Tennis", "Final", "tennis.qbs", "won", "GBA"},
+    };
+}
+
+class OnlineSearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(env_.Server().Started());
+        dbPath_ = env_.Dir() + "maker.db";
+        ASSERT_TRUE(test::MakeMakerDatabase(dbPath_, ManyCodeRows(), SaveRows()));
+        TheVersionInfo().loaded = 0;
+    }
+    void TearDown() override {
+        WaitForOnlineWorker();
+        SearchRunning = 0;
+        TheVersionInfo().loaded = 0;
+    }
+
+    void UseOdbc(const std::string& codesPlatform = "GBA", const std::string& savesNotes = "Notes",
+                 bool extension = true) {
+        env_.PutVersionFile(test::OdbcVersionFile(test::SqliteConnectString(dbPath_, extension),
+                                                  codesPlatform, "Any", savesNotes));
+    }
+
+    // Runs one search on its own request to its end.
+    void RunSearch(SearchRequest& request, const std::string& text, int32_t kind) {
+        request.text = text;
+        request.kind = kind;
+        request.notifyWindow = &window_;
+        request.stop = &stop_;
+        request.info = &info_;
+        request.statistics = &statistics_;
+        SearchThreadProc(request);
+        auto done = window_.WaitFor(WM_ONLINE_SEARCH_DONE, 0ms);
+        ASSERT_TRUE(done.has_value());
+        EXPECT_EQ(done->lParam, kind);
+    }
+
+    static std::vector<std::string> Games(const SearchRequest& request) {
+        std::vector<std::string> names;
+        for (const OnlineCheat& c : request.codesResults) {
+            names.push_back(c.gameName + "/" + c.name);
+        }
+        return names;
+    }
+
+    OnlineTestEnv env_;
+    ScriptedPrompt prompt_;
+    ScriptedUpgrades upgrades_;
+    std::string dbPath_;
+    VersionInfo info_;
+    OnlineStatistics statistics_;
+    std::atomic<int32_t> stop_{0};
+    MessageQueue window_;
+};
+
+TEST_F(OnlineSearchTest, OdbcCodesSearchMatchesPrefixesOnThePlatform) {
+    UseOdbc();
+    SearchRequest request;
+    RunSearch(request, "GOLF", kSearchCodes);
+    EXPECT_EQ(Games(request),
+              (std::vector<std::string>{"Golf Pro/Hole in one", "golf deluxe/Par"}));
+    ASSERT_EQ(request.codesResults.size(), 2u);
+    EXPECT_EQ(request.codesResults[0].flags, 1u);
+    EXPECT_EQ(request.codesResults[0].codes, (std::vector<std::string>{"11111111", "22222222"}));
+    EXPECT_EQ(request.codesResults[0].notes, "tee");
+    EXPECT_EQ(request.codesResults[1].notes, "");  // NULL reads as empty
+    EXPECT_TRUE(request.textTaken);
+    // Statistics of the platform: 125 GBA codes rows in 124 games, 3 saves in 2 games.
+    EXPECT_EQ(statistics_.codes.load(), 125u);
+    EXPECT_EQ(statistics_.gamesWithCodes.load(), 124u);
+    EXPECT_EQ(statistics_.saves.load(), 3u);
+    EXPECT_EQ(statistics_.gamesWithSaves.load(), 2u);
+}
+
+TEST_F(OnlineSearchTest, OdbcEmptyTextApostropheAndWindows1252Letters) {
+    UseOdbc("any");
+    struct Case {
+        const char* text;
+        size_t results;
+    } cases[] = {{"", 125}, {"o'brien", 1}, {"\xE9lite", 1}, {"\xC9LI", 1}, {"zzz", 0}};
+    for (const Case& c : cases) {
+        SearchRequest request;
+        RunSearch(request, c.text, kSearchCodes);
+        EXPECT_EQ(request.codesResults.size(), c.results) << c.text;
+        EXPECT_EQ(request.lastError, "") << c.text;
+    }
+    // 126 rows (one without a valid code line) come in rowsets of 50: three partial notices.
+    size_t partials = 0;
+    for (const WindowMessage& m : window_.History()) {
+        partials += m.id == WM_ONLINE_SEARCH_PARTIAL ? 1 : 0;
+    }
+    EXPECT_GE(partials, 3u);
+}
+
+TEST_F(OnlineSearchTest, OdbcSavesWithAndWithoutANotesColumn) {
+    for (const char* notes : {"Notes", "NULL"}) {
+        SCOPED_TRACE(notes);
+        TheVersionInfo().loaded = 0;
+        info_.loaded = 0;
+        UseOdbc("GBA", notes);
+        SearchRequest request;
+        RunSearch(request, "golf", kSearchSaves);
+        ASSERT_EQ(request.savesResults.size(), 2u);
+        EXPECT_EQ(request.savesResults[0].saveName, "Hole 18");
+        EXPECT_EQ(request.savesResults[0].path, "http://127.0.0.1/saves/golf1.qbs");
+        // Without the column every note reads as empty.
+        EXPECT_EQ(request.savesResults[0].notes,
+                  std::string(notes) == "NULL" ? "" : "after hole 18");
+        EXPECT_EQ(request.savesResults[1].notes, "");
+    }
+}
+
+TEST_F(OnlineSearchTest, MissingExtensionIsReportedAndFindsNothing) {
+    UseOdbc("GBA", "Notes", false);
+    SearchRequest request;
+    RunSearch(request, "", kSearchCodes);
+    EXPECT_TRUE(request.codesResults.empty());
+    EXPECT_NE(request.lastError.find("CONVERT"), std::string::npos) << request.lastError;
+    EXPECT_EQ(prompt_.Count(), 0u);  // the search itself ends silently
+}
+
+TEST_F(OnlineSearchTest, ProgramTooOldSearchesNothingButStillEnds) {
+    env_.PutVersionFile(
+        "[REQUIRED_APP_VERSION]\n0x102\n[CURRENT_APP_VERSION]\n0x103\n"
+        "[USE_ODBC_SEARCH]\ntrue\n");
+    SearchRequest request;
+    RunSearch(request, "", kSearchCodes);
+    EXPECT_TRUE(request.codesResults.empty());
+    EXPECT_EQ(window_.History().front().id, WM_PROGRAM_TOO_OLD);
+}
+
+TEST_F(OnlineSearchTest, RestartWhileFetchingEmptiesThePreviousResults) {
+    UseOdbc("any");
+    GateWindow window;
+    window.Arm();
+    StartOrRedirectSearch("", kSearchCodes, &window);
+    ASSERT_TRUE(window.WaitHeld());
+    {
+        std::lock_guard<std::mutex> guard(TheSearchRequest().resultsLock);
+        EXPECT_EQ(TheSearchRequest().codesResults.size(), 50u);
+    }
+    StartOrRedirectSearch("golf", kSearchCodes, &window);  // the thread has taken its text
+    window.Release();
+    auto done = window.queue.WaitFor(WM_ONLINE_SEARCH_DONE, 60s);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->lParam, kSearchCodes);
+    WaitForOnlineWorker();
+    SearchRunning = 0;
+    std::vector<std::string> names;
+    for (const OnlineCheat& c : TheSearchRequest().codesResults) {
+        names.push_back(c.gameName);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Golf Pro", "golf deluxe", "Golf Pro"}));
+}
+
+TEST_F(OnlineSearchTest, SavesSearchSwitchesARunningCodesSearchAtItsNextBatch) {
+    UseOdbc("any");
+    GateWindow window;
+    window.Arm();
+    StartOrRedirectSearch("", kSearchCodes, &window);
+    ASSERT_TRUE(window.WaitHeld());
+    StartOrRedirectSearch("golf", kSearchSaves, &window);
+    window.Release();
+    auto done = window.queue.WaitFor(WM_ONLINE_SEARCH_DONE, 60s);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->lParam, kSearchSaves);
+    WaitForOnlineWorker();
+    SearchRunning = 0;
+    EXPECT_EQ(TheSearchRequest().savesResults.size(), 2u);
+    // The codes results keep the one batch that came before the switch.
+    EXPECT_EQ(TheSearchRequest().codesResults.size(), 50u);
+}
+
+TEST_F(OnlineSearchTest, TextGivenBeforeTheThreadTookItSimplyReplacesIt) {
+    UseOdbc("any");
+    SearchRequest& request = TheSearchRequest();
+    MessageQueue window;
+    {
+        // Start, then redirect before the thread can reach the text (it first fetches the
+        // version file, which the server answers only after this block).
+        env_.Server().SetFault("/KobaltrixGBA.txt", HttpTestServer::Fault::Slow, 300);
+        StartOrRedirectSearch("alpha", kSearchCodes, &window);
+        StartOrRedirectSearch("golf", kSearchCodes, &window);
+        std::lock_guard<std::mutex> guard(SearchLock());
+        EXPECT_FALSE(request.textTaken);
+        EXPECT_EQ(request.text, "golf");
+        EXPECT_FALSE(request.restart);
+    }
+    ASSERT_TRUE(window.WaitFor(WM_ONLINE_SEARCH_DONE, 60s).has_value());
+    WaitForOnlineWorker();
+    SearchRunning = 0;
+    EXPECT_EQ(request.codesResults.size(), 3u);
+}
+
+// File search.
+
+std::string CodesFile(int games) {
+    std::vector<DbCodesGame> list;
+    for (int g = 0; g < games; ++g) {
+        DbCodesGame game{"Game " + std::to_string(g), {}};
+        game.cheats.push_back(DbCheat{"Cheat", "note", static_cast<uint32_t>(g % 2), {"0000abcd"}});
+        list.push_back(game);
+    }
+    list.push_back(DbCodesGame{"Mega Golf", {DbCheat{"Eagle", "", 1, {"12345678", "9abcdef0"}}}});
+    return WriteCodesDatabase(list, 1);
+}
+
+class OnlineFileSearchTest : public OnlineSearchTest {
+  protected:
+    void UseFiles() {
+        env_.PutVersionFile("[FILE_CODES_DATABASE]\n" + env_.Server().Url("/db/codes.kxd") +
+                            "\n[FILE_SAVES_DATABASE]\n" + env_.Server().Url("/db/saves.kxd") +
+                            "\n[USE_ODBC_SEARCH]\nfalse\n");
+    }
+};
+
+TEST_F(OnlineFileSearchTest, SubstringMatchStatisticsAndAPartialNoticePerGame) {
+    UseFiles();
+    env_.Server().Put("/db/codes.kxd", CodesFile(20));
+    env_.Server().Put("/db/saves.kxd",
+                      WriteSavesDatabase({{"Golf", {{"S1", "n1", "http://127.0.0.1/s1.qbs"}}},
+                                          {"Tennis", {{"S2", "", "http://127.0.0.1/s2.qbs"}}}},
+                                         1));
+    SearchRequest request;
+    RunSearch(request, "GOLF", kSearchCodes);
+    ASSERT_EQ(request.codesResults.size(), 1u);
+    EXPECT_EQ(request.codesResults[0].gameName, "Mega Golf");
+    EXPECT_EQ(request.codesResults[0].flags, 1u);
+    EXPECT_EQ(request.codesResults[0].codes, (std::vector<std::string>{"12345678", "9abcdef0"}));
+    EXPECT_EQ(statistics_.gamesWithCodes.load(), 21u);
+    EXPECT_EQ(statistics_.codes.load(), 21u);
+    EXPECT_EQ(request.gamesTotal.load(), 21u);
+    size_t partials = 0;
+    for (const WindowMessage& m : window_.History()) {
+        partials += m.id == WM_ONLINE_SEARCH_PARTIAL ? 1 : 0;
+    }
+    EXPECT_EQ(partials, 21u);
+
+    SearchRequest all;
+    RunSearch(all, "", kSearchCodes);
+    EXPECT_EQ(all.codesResults.size(), 21u);
+
+    SearchRequest saves;
+    RunSearch(saves, "en", kSearchSaves);
+    ASSERT_EQ(saves.savesResults.size(), 1u);
+    EXPECT_EQ(saves.savesResults[0].gameName, "Tennis");
+    EXPECT_EQ(saves.savesResults[0].path, "http://127.0.0.1/s2.qbs");
+    EXPECT_EQ(statistics_.gamesWithSaves.load(), 2u);
+    EXPECT_EQ(statistics_.saves.load(), 2u);
+    EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+TEST_F(OnlineFileSearchTest, BrokenFilesAreRefusedAndKeepWhatWasFound) {
+    UseFiles();
+    std::string file = CodesFile(10);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        HttpTestServer::Fault fault;
+        long arg;
+        size_t results;
+        bool message;
+    } cases[] = {
+        {"cut in the 6th game", file, HttpTestServer::Fault::CutOff, 24 + 5 * 43 + 10, 5, true},
+        {"no trailer", file.substr(0, file.size() - 10), HttpTestServer::Fault::NotFound, -1, 11,
+         true},
+        {"not found", file, HttpTestServer::Fault::NotFound, 0, 0, false},
+        {"huge string length",
+         file.substr(0, 24) + std::string("\xFF\xFF\xFF\x7F", 4) + file.substr(28),
+         HttpTestServer::Fault::NotFound, -1, 0, true},
+        {"absurd game count",
+         file.substr(0, 16) + std::string("\xFF\xFF\xFF\xFF", 4) + file.substr(20),
+         HttpTestServer::Fault::NotFound, -1, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_.Server().ClearFaults();
+        env_.Server().Put("/db/codes.kxd", c.bytes);
+        if (c.arg >= 0) {
+            env_.Server().SetFault("/db/codes.kxd", c.fault, c.arg);
+        }
+        prompt_.Clear();
+        SearchRequest request;
+        RunSearch(request, "", kSearchCodes);
+        EXPECT_EQ(request.codesResults.size(), c.results);
+        EXPECT_EQ(prompt_.Saw("Error opening database!"), c.message);
+    }
+}
+
+TEST_F(OnlineFileSearchTest, RestartDuringTheFileStartsOverWithTheNewText) {
+    UseFiles();
+    env_.Server().Put("/db/codes.kxd", CodesFile(200));
+    GateWindow window;
+    window.Arm();
+    StartOrRedirectSearch("game", kSearchCodes, &window);
+    ASSERT_TRUE(window.WaitHeld());
+    StartOrRedirectSearch("golf", kSearchCodes, &window);
+    window.Release();
+    ASSERT_TRUE(window.queue.WaitFor(WM_ONLINE_SEARCH_DONE, 60s).has_value());
+    WaitForOnlineWorker();
+    SearchRunning = 0;
+    ASSERT_EQ(TheSearchRequest().codesResults.size(), 1u);
+    EXPECT_EQ(TheSearchRequest().codesResults[0].gameName, "Mega Golf");
+    EXPECT_EQ(env_.Server().RequestCount("/db/codes.kxd"), 2u);
+}
+
+TEST_F(OnlineFileSearchTest, StopEndsTheSearchAndIsCleared) {
+    UseFiles();
+    env_.Server().Put("/db/codes.kxd", CodesFile(200));
+    GateWindow window;
+    window.Arm();
+    StartOrRedirectSearch("", kSearchCodes, &window);
+    ASSERT_TRUE(window.WaitHeld());
+    StopSearch();
+    window.Release();
+    ASSERT_TRUE(window.queue.WaitFor(WM_ONLINE_SEARCH_DONE, 60s).has_value());
+    WaitForOnlineWorker();
+    SearchRunning = 0;
+    EXPECT_EQ(TheSearchRequest().codesResults.size(), 1u);
+    EXPECT_EQ(AppClosing.load(), 0);
+}
+
+}  // namespace
+}  // namespace kx
