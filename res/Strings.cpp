@@ -223,6 +223,16 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of gui)
 
         // Texts of the views area.
+        {"SavesCaptionRestore", "Restore Selected"},
+        {"SavesCaptionDownload", "Download Checked"},
+        {"SavesCaptionDelete", "Delete Checked"},
+        {"SavesCaptionSend", "Send Checked"},
+        {"SavesCaptionWebSite", "Web Site"},
+        {"SavesSearchCaption", "Search"},
+        {"SavesMenuSelectAll", "(De)Select All"},
+        {"SavesMenuEmail", "Email"},
+        {"SavesMenuFile", "File"},
+        {"SavesFieldSearch", "search text"},
         // (end of views)
 
         // Texts of the app area.
