@@ -228,10 +228,6 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"SavesCaptionDelete", "Delete Checked"},
         {"SavesCaptionSend", "Send Checked"},
         {"SavesCaptionWebSite", "Web Site"},
-        {"SavesSearchCaption", "Search"},
-        {"SavesMenuSelectAll", "(De)Select All"},
-        {"SavesMenuEmail", "Email"},
-        {"SavesMenuFile", "File"},
         {"SavesFieldSearch", "search text"},
         // (end of views)
 

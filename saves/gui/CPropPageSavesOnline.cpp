@@ -41,7 +41,7 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     searchButton_->setGeometry(SavesLayout::kSearchButton);
     searchButton_->SetBitmaps(247, 246, 245);
     searchButton_->SetState(1, false);
-    searchButton_->setText(FromCore(NamedString("SavesSearchCaption")));
+    searchButton_->setText(FromCore(NamedString("Search")));
     connect(searchButton_, &CSkinButton::clicked, this, &CPropPageSavesOnline::OnSearch);
     connect(search_, &QLineEdit::returnPressed, this, &CPropPageSavesOnline::OnSearch);
 }
@@ -187,8 +187,7 @@ void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {
     }
     event->accept();
     Interaction* interaction = CurrentInteraction();
-    if (interaction != nullptr &&
-        interaction->PopupMenu({NamedString("SavesMenuSelectAll")}) == 0) {
+    if (interaction != nullptr && interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
         SelectAllOver(list);
     }
 }

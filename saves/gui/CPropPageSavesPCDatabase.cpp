@@ -182,7 +182,7 @@ void CPropPageSavesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
     if (interaction == nullptr) {
         return;
     }
-    if (interaction->PopupMenu({NamedString("SavesMenuSelectAll")}) == 0) {
+    if (interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
         SelectAllOver(list);
     }
 }

@@ -22,6 +22,7 @@
 #include "saves/gui/CPropPageSavesOnline.h"
 #include "saves/gui/CPropPageSavesPCDatabase.h"
 #include "saves/gui/SavesLayout.h"
+#include "ui/MailSession.h"
 #include "ui/gui/AddToolTip.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -302,15 +303,27 @@ void CSavesPage::DeleteChecked() {
 }
 
 void CSavesPage::SendChecked() {
-    Interaction* interaction = CurrentInteraction();
-    if (source_ != kSourcePcDatabase || interaction == nullptr ||
-        CheckedSavePaths(pcStore_).empty()) {
+    std::vector<std::string> paths = CheckedSavePaths(pcStore_);
+    if (source_ != kSourcePcDatabase || paths.empty()) {
         return;
     }
-    int chosen =
-        interaction->PopupMenu({NamedString("SavesMenuEmail"), NamedString("SavesMenuFile")});
-    if (chosen == 1) {
-        std::optional<std::string> folder = interaction->BrowseFolder("");
+    int command = ShowSendMenu();
+    if (command == kSendByEmail) {
+        MailMessage message;
+        message.subject = LoadString(352);
+        message.body = LoadString(351);
+        for (const std::string& path : paths) {
+            message.attachments.push_back(MailAttachment{path, ""});
+        }
+        SavesWaitCursorPause(500, 0);
+        SendMailWithAttachments(message, 274, MB_ICONEXCLAMATION);
+        if (mainWindow_ != nullptr) {
+            mainWindow_->raise();
+        }
+    } else if (command == kSendToFile) {
+        Interaction* interaction = CurrentInteraction();
+        std::optional<std::string> folder =
+            interaction != nullptr ? interaction->BrowseFolder("") : std::nullopt;
         if (folder) {
             SendCheckedSavesToFolder(pcStore_, *folder);
         }

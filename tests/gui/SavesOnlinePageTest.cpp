@@ -11,6 +11,7 @@
 #include "saves/gui/CPropPageSavesOnline.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SavesTestSupport.h"
+#include "tests/support/ScriptedInteraction.h"
 #include "ui/gui/CCheckedList.h"
 
 namespace kx {
@@ -40,7 +41,7 @@ class SavesOnlinePageTest : public ::testing::Test {
     CCheckedList* Games() { return page_.GamesList(); }
     CCheckedList* Saves() { return page_.SavesList(); }
 
-    test::SavesScriptedInteraction interaction_;
+    test::ScriptedInteraction interaction_;
     SaveStore results_;
     CPropPageSavesOnline page_;
 };
@@ -83,10 +84,11 @@ TEST_F(SavesOnlinePageTest, ReselectingTheSameGameKeepsTheSaveSelection) {
 
 TEST_F(SavesOnlinePageTest, DoubleClickDoesNothingAndTheMenuTogglesAll) {
     DoubleClickListItem(Saves(), 0);
-    EXPECT_TRUE(interaction_.saveDetailsRequests.empty());
-    EXPECT_TRUE(interaction_.menuRequests.empty());
+    EXPECT_TRUE(interaction_.SaveDetailsRequests().empty());
+    EXPECT_TRUE(interaction_.Menus().empty());
 
-    interaction_.menus = {0, 0};
+    interaction_.AnswerPopupMenu(0);
+    interaction_.AnswerPopupMenu(0);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5),
                             Games()->mapToGlobal(QPoint(20, 5)));
     QApplication::sendEvent(Games(), &event);

@@ -24,9 +24,11 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SavesTestSupport.h"
 #include "tests/support/CartSim.h"
+#include "tests/support/FakeMailProgram.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/SaveFileBytes.h"
 #include "tests/support/SavesHttpTransfer.h"
+#include "tests/support/ScriptedInteraction.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
 
@@ -80,7 +82,7 @@ class SavesPageTest : public ::testing::Test {
 
     test::SavesProgramDir dir_;
     ScriptedPrompt prompt_;
-    test::SavesScriptedInteraction interaction_;
+    test::ScriptedInteraction interaction_;
     SaveStore store_;
     std::unique_ptr<CSavesPage> page_;
 };
@@ -121,7 +123,7 @@ TEST_F(SavesPageTest, WithNothingCheckedSendShowsNoMenuAndDeleteAsksNothing) {
     CSavesPage& page = Open();
     page.OnCommand(CSavesPage::kSendChecked);
     page.OnCommand(CSavesPage::kDeleteChecked);
-    EXPECT_TRUE(interaction_.menuRequests.empty());
+    EXPECT_TRUE(interaction_.Menus().empty());
     EXPECT_EQ(prompt_.Count(), 0u);
     EXPECT_EQ(store_.SaveCount(), 1);
 }
@@ -134,11 +136,11 @@ TEST_F(SavesPageTest, ImportTakesTheFilesInDialogOrderThenRefreshesOnce) {
     std::filesystem::create_directories(dir_.File("two"));
     WriteFileOrFail(first, SaveFileBytes("Zelda", "Dungeon"));
     WriteFileOrFail(second, SaveFileBytes("Advance Wars", "Start"));
-    interaction_.openFiles.push_back({first, dir_.File("missing.qbs"), second});
+    interaction_.AnswerOpenFiles({first, dir_.File("missing.qbs"), second});
 
     page.OnCommand(CSavesPage::kImportSaves);
-    ASSERT_EQ(interaction_.fileRequests.size(), 1u);
-    const FileDialogRequest& request = interaction_.fileRequests[0];
+    ASSERT_EQ(interaction_.FileRequests().size(), 1u);
+    const FileDialogRequest request = interaction_.FileRequests()[0];
     EXPECT_TRUE(request.allowMultiple);
     EXPECT_EQ(request.defaultExtension, "qbs");
     EXPECT_EQ(request.filter, "Kobaltrix for GBA Saves (*.qbs)|*.qbs||");
@@ -151,7 +153,7 @@ TEST_F(SavesPageTest, ImportTakesTheFilesInDialogOrderThenRefreshesOnce) {
     ASSERT_TRUE(ReadSaveFile(dir_.SavedGames() + "s_1.qbs", record));
     EXPECT_EQ(record.gameName, "Advance Wars");
     EXPECT_EQ(prompt_.Count(), 1u) << "257 for the missing file, the others imported";
-    EXPECT_EQ(interaction_.pauses, (std::vector<std::pair<int, int>>{{300, 0}}));
+    EXPECT_EQ(interaction_.Pauses(), (std::vector<std::pair<int, int>>{{300, 0}}));
     ASSERT_EQ(Games()->GetCount(), 2);
     EXPECT_EQ(Games()->GetText(0), "Advance Wars") << "refreshed and sorted";
     EXPECT_EQ(Games()->GetText(1), "Zelda");
@@ -164,15 +166,42 @@ TEST_F(SavesPageTest, SendToAFolderEndingInASeparatorDoesNotDoubleIt) {
     ClickListItem(Games(), 0, true);  // the game's box: both saves
     std::string out = dir_.File("out/");
     std::filesystem::create_directories(out);
-    interaction_.menus.push_back(1);  // "File"
-    interaction_.folders.push_back(out);
+    interaction_.AnswerPopupMenu(1);  // "File"
+    interaction_.AnswerBrowseFolder(out);
 
     page.OnCommand(CSavesPage::kSendChecked);
-    ASSERT_EQ(interaction_.menuRequests.size(), 1u);
-    EXPECT_EQ(interaction_.menuRequests[0], (std::vector<std::string>{"Email", "File"}));
+    ASSERT_EQ(interaction_.Menus().size(), 1u);
+    EXPECT_EQ(interaction_.Menus()[0], (std::vector<std::string>{"Email", "File"}));
     EXPECT_EQ(ReadFileOrEmpty(out + "a.qbs"), ReadFileOrEmpty(a));
     EXPECT_EQ(ReadFileOrEmpty(out + "b.qbs"), ReadFileOrEmpty(b));
-    EXPECT_EQ(interaction_.pauses, (std::vector<std::pair<int, int>>{{150, 20}, {150, 20}}));
+    EXPECT_EQ(interaction_.Pauses(), (std::vector<std::pair<int, int>>{{150, 20}, {150, 20}}));
+}
+
+TEST_F(SavesPageTest, EmailAttachesEveryCheckedSaveAndReportsAFailure) {
+    test::FakeMailProgram mail;
+    std::string a = dir_.PutSave("a.qbs", "Alpha", "One");
+    std::string b = dir_.PutSave("b.qbs", "Alpha", "Two");
+    dir_.PutSave("c.qbs", "Beta", "Unchecked");
+    CSavesPage& page = Open();
+    ClickListItem(Games(), 0, true);
+    interaction_.AnswerPopupMenu(0);  // "Email"
+
+    page.OnCommand(CSavesPage::kSendChecked);
+    std::vector<test::MailCall> calls = mail.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(test::OptionValue(calls[0].arguments, "--subject"), LoadString(352));
+    EXPECT_EQ(test::OptionValues(calls[0].arguments, "--attach"), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(calls[0].attachmentBytes,
+              (std::vector<std::string>{ReadFileOrEmpty(a), ReadFileOrEmpty(b)}));
+    EXPECT_EQ(interaction_.Pauses(), (std::vector<std::pair<int, int>>{{500, 0}}));
+    EXPECT_EQ(prompt_.Count(), 0u);
+
+    mail.SetExitCode(1);
+    interaction_.AnswerPopupMenu(0);
+    page.OnCommand(CSavesPage::kSendChecked);
+    ASSERT_EQ(prompt_.Count(), 1u);
+    EXPECT_EQ(prompt_.Shown()[0].text, LoadString(274));
+    EXPECT_EQ(prompt_.Shown()[0].type, static_cast<unsigned>(MB_ICONEXCLAMATION));
 }
 
 TEST_F(SavesPageTest, DeleteAfterTheSortRemovesTheFileOfTheCheckedSave) {

@@ -14,6 +14,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SavesTestSupport.h"
 #include "tests/support/SaveFileBytes.h"
+#include "tests/support/ScriptedInteraction.h"
 #include "ui/gui/CCheckedList.h"
 
 namespace kx {
@@ -46,7 +47,7 @@ class SavesPcDatabasePageTest : public ::testing::Test {
 
     test::SavesProgramDir dir_;
     ScriptedPrompt prompt_;
-    test::SavesScriptedInteraction interaction_;
+    test::ScriptedInteraction interaction_;
     SaveStore store_;
     std::unique_ptr<CPropPageSavesPCDatabase> page_;
 };
@@ -59,8 +60,8 @@ TEST_F(SavesPcDatabasePageTest, AnEmptyStoreGivesEmptyListsWithoutSelection) {
     EXPECT_EQ(Saves()->GetCurSel(), -1);
     DoubleClickListItem(Games(), 0);
     DoubleClickListItem(Saves(), 0);
-    EXPECT_TRUE(interaction_.gameNameRequests.empty());
-    EXPECT_TRUE(interaction_.saveDetailsRequests.empty());
+    EXPECT_TRUE(interaction_.GameNameRequests().empty());
+    EXPECT_TRUE(interaction_.SaveDetailsRequests().empty());
     page.RefreshSaves();
 }
 
@@ -102,11 +103,13 @@ TEST_F(SavesPcDatabasePageTest, SelectAllToggleOverEitherList) {
     dir_.PutSave("b.qbs", "Alpha", "Two");
     dir_.PutSave("c.qbs", "Beta", "Only");
     Open();
-    interaction_.menus = {0, 0, 0};
+    interaction_.AnswerPopupMenu(0);
+    interaction_.AnswerPopupMenu(0);
+    interaction_.AnswerPopupMenu(0);
 
     RightClick(Saves());  // only the current game
-    ASSERT_EQ(interaction_.menuRequests.size(), 1u);
-    EXPECT_EQ(interaction_.menuRequests[0], (std::vector<std::string>{"(De)Select All"}));
+    ASSERT_EQ(interaction_.Menus().size(), 1u);
+    EXPECT_EQ(interaction_.Menus()[0], (std::vector<std::string>{"(De)Select All"}));
     EXPECT_EQ(store_.CheckedSaveCount(), 2);
     EXPECT_EQ(Games()->GetCheck(0), 1);
     EXPECT_EQ(Games()->GetCheck(1), 0);
@@ -138,11 +141,14 @@ TEST_F(SavesPcDatabasePageTest, RenamingToTheSameOrAnEmptyNameChangesNothing) {
     std::string path = dir_.PutSave("a.qbs", "Alpha", "One");
     std::string before = test::ReadFileOrEmpty(path);
     Open();
-    interaction_.gameNames = {std::string("Alpha"), std::string(""), std::nullopt};
+    interaction_.AnswerGameName(std::string("Alpha"));
+    interaction_.AnswerGameName(std::string(""));
+    interaction_.AnswerGameName(std::nullopt);
     for (int i = 0; i < 3; ++i) {
         DoubleClickListItem(Games(), 0);
     }
-    EXPECT_EQ(interaction_.gameNameRequests, (std::vector<std::string>{"Alpha", "Alpha", "Alpha"}));
+    EXPECT_EQ(interaction_.GameNameRequests(),
+              (std::vector<std::string>{"Alpha", "Alpha", "Alpha"}));
     EXPECT_EQ(test::ReadFileOrEmpty(path), before);
     EXPECT_EQ(Games()->GetText(0), "Alpha");
 }
@@ -162,7 +168,7 @@ TEST_F(SavesPcDatabasePageTest, RenamingAnOldFormatSaveWritesAQbsFileTheStoreFol
     EXPECT_EQ(Saves()->GetText(0), std::string("Legacy") + CCheckedList::kOldFormatMarker);
     EXPECT_EQ(Saves()->GetText(1), "Plain");
 
-    interaction_.gameNames.push_back(std::string("Zeta"));
+    interaction_.AnswerGameName(std::string("Zeta"));
     DoubleClickListItem(Games(), 0);
 
     std::string converted = dir_.SavedGames() + "legacy.qbs";
@@ -186,14 +192,14 @@ TEST_F(SavesPcDatabasePageTest, EditingDetailsMovesTheSaveToItsNewGame) {
     std::string path = dir_.PutSave("a.qbs", "Alpha", "One", 0x000F0000, "old notes");
     dir_.PutSave("b.qbs", "Beta", "Other");
     Open();
-    interaction_.saveDetails.push_back(SaveDetailsFields{"Renamed", "Beta", "new notes"});
-    interaction_.saveDetails.push_back(SaveDetailsFields{"", "Beta", "x"});
+    interaction_.AnswerSaveDetails(SaveDetailsFields{"Renamed", "Beta", "new notes"});
+    interaction_.AnswerSaveDetails(SaveDetailsFields{"", "Beta", "x"});
 
     DoubleClickListItem(Saves(), 0);
-    ASSERT_EQ(interaction_.saveDetailsRequests.size(), 1u);
-    EXPECT_EQ(interaction_.saveDetailsRequests[0].saveName, "One");
-    EXPECT_EQ(interaction_.saveDetailsRequests[0].gameName, "Alpha");
-    EXPECT_EQ(interaction_.saveDetailsRequests[0].notes, "old notes");
+    ASSERT_EQ(interaction_.SaveDetailsRequests().size(), 1u);
+    EXPECT_EQ(interaction_.SaveDetailsRequests()[0].saveName, "One");
+    EXPECT_EQ(interaction_.SaveDetailsRequests()[0].gameName, "Alpha");
+    EXPECT_EQ(interaction_.SaveDetailsRequests()[0].notes, "old notes");
     SaveRecord record;
     ASSERT_TRUE(ReadSaveFile(path, record));
     EXPECT_EQ(record.saveName, "Renamed");

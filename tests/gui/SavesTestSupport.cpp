@@ -9,68 +9,6 @@
 #include "ui/gui/CCheckedList.h"
 
 namespace kx::test {
-namespace {
-
-template <typename T>
-T Next(std::deque<T>& answers, T fallback) {
-    if (answers.empty()) {
-        return fallback;
-    }
-    T answer = std::move(answers.front());
-    answers.pop_front();
-    return answer;
-}
-
-}  // namespace
-
-SavesScriptedInteraction::SavesScriptedInteraction() : previous_(SetInteraction(this)) {}
-
-SavesScriptedInteraction::~SavesScriptedInteraction() {
-    SetInteraction(previous_);
-}
-
-std::vector<std::string> SavesScriptedInteraction::OpenFiles(const FileDialogRequest& request) {
-    fileRequests.push_back(request);
-    return Next(openFiles, std::vector<std::string>{});
-}
-
-std::optional<std::string> SavesScriptedInteraction::SaveFile(const FileDialogRequest& request) {
-    fileRequests.push_back(request);
-    return std::nullopt;
-}
-
-std::optional<std::string> SavesScriptedInteraction::BrowseFolder(const std::string&) {
-    ++folderRequests;
-    return Next(folders, std::optional<std::string>{});
-}
-
-int SavesScriptedInteraction::PopupMenu(const std::vector<std::string>& items) {
-    menuRequests.push_back(items);
-    return Next(menus, -1);
-}
-
-UpgradeAnswer SavesScriptedInteraction::AskUpgrade(const UpgradeQuestion&) {
-    return {};
-}
-
-std::optional<CodeEntryFields> SavesScriptedInteraction::EditCheat(const CodeEntryFields&) {
-    return std::nullopt;
-}
-
-std::optional<std::string> SavesScriptedInteraction::AskGameName(const std::string& current) {
-    gameNameRequests.push_back(current);
-    return Next(gameNames, std::optional<std::string>{});
-}
-
-std::optional<SaveDetailsFields> SavesScriptedInteraction::EditSaveDetails(
-    const SaveDetailsFields& fields) {
-    saveDetailsRequests.push_back(fields);
-    return Next(saveDetails, std::optional<SaveDetailsFields>{});
-}
-
-void SavesScriptedInteraction::WaitCursorPause(int firstMs, int secondMs) {
-    pauses.emplace_back(firstMs, secondMs);
-}
 
 SavesProgramDir::SavesProgramDir() : old_(ProgramDirectory) {
     ProgramDirectory = dir_.Path();

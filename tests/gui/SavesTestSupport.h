@@ -1,55 +1,14 @@
 #pragma once
-// Helpers of the saves view's page tests: an Interaction answering from a script (every request
-// recorded, pauses recorded but not slept) and a program directory of its own with save files.
+// Helpers of the saves view's page tests: a program directory of its own with save files, and
+// clicks on the items of a checked list.
 
-#include <deque>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/Interaction.h"
 #include "tests/support/TestSupport.h"
 
 class QWidget;
 
 namespace kx::test {
-
-class SavesScriptedInteraction : public Interaction {
-  public:
-    SavesScriptedInteraction();
-    ~SavesScriptedInteraction() override;
-    SavesScriptedInteraction(const SavesScriptedInteraction&) = delete;
-    SavesScriptedInteraction& operator=(const SavesScriptedInteraction&) = delete;
-
-    // Answers, used in order; an empty queue counts as cancelled or dismissed.
-    std::deque<std::vector<std::string>> openFiles;
-    std::deque<std::optional<std::string>> folders;
-    std::deque<int> menus;
-    std::deque<std::optional<std::string>> gameNames;
-    std::deque<std::optional<SaveDetailsFields>> saveDetails;
-
-    // What was asked.
-    std::vector<FileDialogRequest> fileRequests;
-    std::vector<std::vector<std::string>> menuRequests;
-    std::vector<std::string> gameNameRequests;
-    std::vector<SaveDetailsFields> saveDetailsRequests;
-    std::vector<std::pair<int, int>> pauses;
-    int folderRequests = 0;
-
-    std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
-    std::optional<std::string> SaveFile(const FileDialogRequest& request) override;
-    std::optional<std::string> BrowseFolder(const std::string& title) override;
-    int PopupMenu(const std::vector<std::string>& items) override;
-    UpgradeAnswer AskUpgrade(const UpgradeQuestion& question) override;
-    std::optional<CodeEntryFields> EditCheat(const CodeEntryFields& fields) override;
-    std::optional<std::string> AskGameName(const std::string& current) override;
-    std::optional<SaveDetailsFields> EditSaveDetails(const SaveDetailsFields& fields) override;
-    void WaitCursorPause(int firstMs, int secondMs) override;
-
-  private:
-    Interaction* previous_;
-};
 
 // A program directory in a temporary folder with an empty SavedGames folder, for the test's
 // lifetime; ProgramDirectory is put back at the end.
