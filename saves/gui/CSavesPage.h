@@ -11,12 +11,12 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "online/gui/DownloadTransfer.h"
 #include "platform/MessageTarget.h"
 #include "saves/SaveStore.h"
 
@@ -26,6 +26,7 @@ class CPropPageSavesOnline;
 class CPropPageSavesPCDatabase;
 class CSkinButton;
 class DeviceLink;
+class DownloadTransfer;
 class ProgressDialog;
 class QtMessageTarget;
 struct OnlineSave;
@@ -74,7 +75,9 @@ class CSavesPage : public QWidget {
     // Where the workers post their completion.
     MessageTarget* Target() const;
     // The transfer the download dialog fetches online saves with.
-    void SetDownloadTransferFactory(DownloadTransferFactory factory) {
+    // (The download dialog's DownloadTransferFactory, spelled out so that this header does not
+    // pull in the dialog's progress record.)
+    void SetDownloadTransferFactory(std::function<std::unique_ptr<DownloadTransfer>()> factory) {
         transfers_ = std::move(factory);
     }
     // The link the workers use; null (the default) is the process's link.
@@ -125,7 +128,7 @@ class CSavesPage : public QWidget {
     QWidget* mainWindow_ = nullptr;
     QWidget* disabled_ = nullptr;
     DeviceLink* link_ = nullptr;
-    DownloadTransferFactory transfers_;
+    std::function<std::unique_ptr<DownloadTransfer>()> transfers_;
 };
 
 }  // namespace kx
