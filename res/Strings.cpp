@@ -228,6 +228,12 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"CodesManualEntry", "Manual Entry"},
         {"CodesWebSite", "Web Site"},
         {"SearchTextField", "search text"},
+        {"SavesCaptionRestore", "Restore Selected"},
+        {"SavesCaptionDownload", "Download Checked"},
+        {"SavesCaptionDelete", "Delete Checked"},
+        {"SavesCaptionSend", "Send Checked"},
+        {"SavesCaptionWebSite", "Web Site"},
+        {"SavesFieldSearch", "search text"},
         // (end of views)
 
         // Texts of the app area.
