@@ -223,6 +223,17 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of gui)
 
         // Texts of the views area.
+        {"CodesDeleteChecked", "Delete Checked"},
+        {"CodesSendChecked", "Send Checked"},
+        {"CodesManualEntry", "Manual Entry"},
+        {"CodesWebSite", "Web Site"},
+        {"SearchTextField", "search text"},
+        {"SavesCaptionRestore", "Restore Selected"},
+        {"SavesCaptionDownload", "Download Checked"},
+        {"SavesCaptionDelete", "Delete Checked"},
+        {"SavesCaptionSend", "Send Checked"},
+        {"SavesCaptionWebSite", "Web Site"},
+        {"SavesFieldSearch", "search text"},
         // (end of views)
 
         // Texts of the app area.

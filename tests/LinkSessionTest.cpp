@@ -213,7 +213,7 @@ TEST(LinkCli, CartVersionPrintsTheFirmwareVersion) {
         EXPECT_EQ(RunCli("--json cart version", exitCode), "{\"firmwareVersion\":4294967295}\n");
         EXPECT_EQ(exitCode, 1);
         RunCli("cart codes read", exitCode);
-        EXPECT_EQ(exitCode, 2);
+        EXPECT_EQ(exitCode, 1);  // the command exists now and fails without a cartridge
     }
 }
 

@@ -1,0 +1,330 @@
+#include "codes/CodesCommands.h"
+
+#include <optional>
+
+#include "codes/CodeFile.h"
+#include "codes/PcCodeDatabase.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "res/Strings.h"
+#include "ui/MailSession.h"
+
+namespace kx {
+namespace {
+
+void Pause(int firstMs) {
+    if (Interaction* interaction = CurrentInteraction()) {
+        interaction->WaitCursorPause(firstMs, 0);
+    }
+}
+
+bool HasChecked(const CodeLibrary& library) {
+    return !library.games.empty() && library.CountChecked() > 0;
+}
+
+bool ValidCheat(const CodeLibrary& library, int gameIndex, int cheatIndex) {
+    if (gameIndex < 0 || static_cast<size_t>(gameIndex) >= library.games.size()) {
+        return false;
+    }
+    const CodeGame& game = library.games[static_cast<size_t>(gameIndex)];
+    return cheatIndex >= 0 && static_cast<size_t>(cheatIndex) < game.cheats.size();
+}
+
+CodeEntryFields FieldsOf(const CodeGame& game, const Cheat& cheat) {
+    CodeEntryFields fields;
+    fields.gameName = game.name;
+    fields.cheatName = cheat.name;
+    fields.codes = cheat.codes;
+    fields.notes = cheat.notes;
+    fields.flags = cheat.flags;
+    return fields;
+}
+
+Cheat CheatOf(const CodeEntryFields& fields) {
+    Cheat cheat;
+    cheat.name = fields.cheatName;
+    cheat.codes = fields.codes;
+    cheat.notes = fields.notes;
+    cheat.flags = fields.flags;
+    return cheat;
+}
+
+std::optional<CodeEntryFields> AskCheat(const CodeEntryFields& fields) {
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr) {
+        return std::nullopt;
+    }
+    return interaction->EditCheat(fields);
+}
+
+CodeLibrary* SendSource(int source, CodesLibraries& libraries) {
+    switch (source) {
+        case kCodesSourceCartridge:
+            return &libraries.cartridge;
+        case kCodesSourcePcDatabase:
+            return &PcCodeDatabase;
+        default:
+            return nullptr;
+    }
+}
+
+bool MailCodes(CodeLibrary& codes) {
+    const std::string path = MailCodesTempPath();
+    // A failed write has already been reported; mailing would hand on an earlier send's file.
+    if (!codes.SaveCodeFile(path)) {
+        return false;
+    }
+    MailMessage message;
+    message.subject = LoadString(348);
+    message.body = LoadString(349);
+    message.attachments.push_back({path, "Codes.qbc"});
+    return SendMailWithAttachments(message, 266, MB_OK);
+}
+
+}  // namespace
+
+std::string DefaultCodeFileName() {
+    return DocumentsDirectory() + "KobaltrixCodes.qbc";
+}
+
+FileDialogRequest CodeFileDialogRequest(const std::string& rememberedName) {
+    FileDialogRequest request;
+    request.defaultExtension = "qbc";
+    request.filter = NamedString("CodesFileFilter");
+    request.initialPath = rememberedName;
+    request.promptOverwrite = true;
+    return request;
+}
+
+std::string MailCodesTempPath() {
+    return TempDirectory() + "Temp.qbc";
+}
+
+CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
+    CodesCommandEffects effects;
+    switch (source) {
+        case kCodesSourceCartridge:
+            if (HasChecked(libraries.cartridge)) {
+                Pause(1000);
+                CopyCheckedCheats(libraries.cartridge, PcCodeDatabase);
+                SavePcCodeDatabase();
+            }
+            break;
+        case kCodesSourcePcDatabase:
+            if (HasChecked(PcCodeDatabase)) {
+                CopyCheckedCheats(PcCodeDatabase, libraries.cartridge);
+                effects.startCartWrite = true;
+            }
+            break;
+        case kCodesSourceOnline:
+            if (HasChecked(libraries.online)) {
+                if (libraries.cartListRead) {
+                    CopyCheckedCheats(libraries.online, libraries.cartridge);
+                    effects.startCartWrite = true;
+                }
+                CopyCheckedCheats(libraries.online, PcCodeDatabase);
+                SavePcCodeDatabase();
+            }
+            break;
+        default:
+            break;
+    }
+    return effects;
+}
+
+CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
+    CodesCommandEffects effects;
+    if (source == kCodesSourcePcDatabase && HasChecked(PcCodeDatabase)) {
+        if (ShowMessageId(265, MB_YESNO) == IDYES) {
+            Pause(100);
+            DeleteCheckedCheats(PcCodeDatabase);
+            SavePcCodeDatabase();
+            effects.refreshPcDatabasePage = true;
+        }
+    } else if (source == kCodesSourceCartridge && HasChecked(libraries.cartridge)) {
+        if (ShowMessageId(264, MB_YESNO) == IDYES) {
+            DeleteCheckedCheats(libraries.cartridge);
+            effects.refreshCartridgePage = true;
+            effects.startCartWrite = true;
+        }
+    }
+    return effects;
+}
+
+CodesCommandEffects RunSendChecked(int source, CodesLibraries& libraries,
+                                   std::string& rememberedName) {
+    CodesCommandEffects effects;
+    CodeLibrary* from = SendSource(source, libraries);
+    if (from == nullptr) {
+        return effects;
+    }
+    CodeLibrary checked;
+    CopyCheckedCheats(*from, checked);
+    if (checked.games.empty()) {
+        return effects;
+    }
+    switch (ShowSendMenu()) {
+        case kSendByEmail:
+            MailCodes(checked);
+            effects.raiseMainWindow = true;
+            break;
+        case kSendToFile: {
+            Interaction* interaction = CurrentInteraction();
+            std::optional<std::string> path =
+                interaction ? interaction->SaveFile(CodeFileDialogRequest(rememberedName))
+                            : std::nullopt;
+            if (path) {
+                rememberedName = *path;
+                checked.SaveCodeFile(*path);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return effects;
+}
+
+CodesCommandEffects RunManualEntry(int source, CodesLibraries& libraries) {
+    CodesCommandEffects effects;
+    if (source != kCodesSourceCartridge && source != kCodesSourcePcDatabase) {
+        return effects;
+    }
+    std::optional<CodeEntryFields> entered = AskCheat(CodeEntryFields{});
+    if (!entered) {
+        return effects;
+    }
+    const Cheat cheat = CheatOf(*entered);
+    if (source == kCodesSourcePcDatabase) {
+        Pause(200);
+        PcCodeDatabase.AddCheat(entered->gameName, cheat);
+        effects.refreshPcDatabasePage = true;
+    } else {
+        PcCodeDatabase.AddCheat(entered->gameName, cheat);
+        libraries.cartridge.AddCheat(entered->gameName, cheat);
+        effects.refreshCartridgePage = true;
+        effects.startCartWrite = true;
+    }
+    SavePcCodeDatabase();
+    return effects;
+}
+
+CodesCommandEffects RunImportCodes(int source, CodesLibraries& libraries,
+                                   std::string& rememberedName) {
+    CodesCommandEffects effects;
+    Interaction* interaction = CurrentInteraction();
+    if ((source != kCodesSourceCartridge && source != kCodesSourcePcDatabase) ||
+        interaction == nullptr) {
+        return effects;
+    }
+    const std::vector<std::string> chosen =
+        interaction->OpenFiles(CodeFileDialogRequest(rememberedName));
+    if (chosen.empty()) {
+        return effects;
+    }
+    rememberedName = chosen.front();
+    CodeLibrary imported;
+    // The reader has said why the file was refused; nothing is left to copy or write.
+    if (!imported.LoadCodeFile(rememberedName)) {
+        return effects;
+    }
+    CopyAllCheats(imported, PcCodeDatabase);
+    if (source == kCodesSourcePcDatabase) {
+        Pause(1000);
+        effects.refreshPcDatabasePage = true;
+    } else {
+        CopyAllCheats(imported, libraries.cartridge);
+        effects.refreshCartridgePage = true;
+        effects.startCartWrite = true;
+    }
+    SavePcCodeDatabase();
+    return effects;
+}
+
+bool AskRenameGame(CodeLibrary& library, int gameIndex) {
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr || gameIndex < 0 ||
+        static_cast<size_t>(gameIndex) >= library.games.size()) {
+        return false;
+    }
+    CodeGame& game = library.games[static_cast<size_t>(gameIndex)];
+    std::optional<std::string> name = interaction->AskGameName(game.name);
+    if (!name || name->empty()) {
+        return false;
+    }
+    game.name = *name;
+    return true;
+}
+
+bool AskEditCheat(CodeLibrary& library, int gameIndex, int cheatIndex) {
+    if (!ValidCheat(library, gameIndex, cheatIndex)) {
+        return false;
+    }
+    const size_t g = static_cast<size_t>(gameIndex);
+    const size_t c = static_cast<size_t>(cheatIndex);
+    std::optional<CodeEntryFields> edited =
+        AskCheat(FieldsOf(library.games[g], library.games[g].cheats[c]));
+    if (!edited) {
+        return false;
+    }
+    // The cheat shown is the one taken out, even when the game holds another of the same name.
+    CodeGame& game = library.games[g];
+    game.cheats.erase(game.cheats.begin() + static_cast<std::ptrdiff_t>(c));
+    game.ForgetCheatIndex();
+    if (game.cheats.empty()) {
+        library.games.erase(library.games.begin() + static_cast<std::ptrdiff_t>(g));
+    }
+    library.AddCheat(edited->gameName, CheatOf(*edited));
+    return true;
+}
+
+bool AskNewCheat(CodeLibrary& library, int gameIndex) {
+    if (gameIndex < 0 || static_cast<size_t>(gameIndex) >= library.games.size()) {
+        return false;
+    }
+    CodeEntryFields fields;
+    fields.gameName = library.games[static_cast<size_t>(gameIndex)].name;
+    fields.gameNameLocked = true;
+    std::optional<CodeEntryFields> entered = AskCheat(fields);
+    if (!entered) {
+        return false;
+    }
+    library.AddCheat(entered->gameName, CheatOf(*entered));
+    return true;
+}
+
+void ShowCheatReadOnly(const CodeLibrary& library, int gameIndex, int cheatIndex) {
+    if (!ValidCheat(library, gameIndex, cheatIndex)) {
+        return;
+    }
+    const CodeGame& game = library.games[static_cast<size_t>(gameIndex)];
+    CodeEntryFields fields = FieldsOf(game, game.cheats[static_cast<size_t>(cheatIndex)]);
+    fields.viewOnly = true;
+    AskCheat(fields);
+}
+
+void SetGameCheckState(CodeGame& game, int state) {
+    game.checkState = state;
+    for (Cheat& cheat : game.cheats) {
+        cheat.checked = state;
+    }
+}
+
+int UpdateGameCheckState(CodeGame& game) {
+    size_t checked = 0;
+    for (const Cheat& cheat : game.cheats) {
+        if (cheat.checked == 1) {
+            ++checked;
+        }
+    }
+    if (checked == 0) {
+        game.checkState = 0;
+    } else if (checked == game.cheats.size()) {
+        game.checkState = 1;
+    } else {
+        game.checkState = 2;
+    }
+    return game.checkState;
+}
+
+}  // namespace kx

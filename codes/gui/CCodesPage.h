@@ -1,0 +1,112 @@
+#pragma once
+// The codes view of the main window: six command buttons on the left and, in the frame beside
+// them, one of three sources: the cartridge (0), the PC database (1) or the online search (2).
+// The buttons act on the checked cheats of the shown source; commands that change the
+// cartridge's list end in the code-list write worker, whose completion comes back here.
+//
+// The main window's part: construct it as a child, give it the main window and the target of
+// the online search's messages (SetMainWindow), call ShowSource() from the source buttons,
+// UpdateButtonHover() from its 50 ms timer, and SetOnlineResults() from its 0x8100 / 0x8101
+// handler.
+
+#include <QPoint>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codes/CodesCommands.h"
+
+namespace kx {
+
+class CSkinButton;
+class CPropPageCodesKobaltrix;
+class CPropPageCodesPCDatabase;
+class CPropPageCodesOnline;
+class MessageTarget;
+class QtMessageTarget;
+class DeviceLink;
+struct OnlineCheat;
+
+class CCodesPage : public QWidget {
+    Q_OBJECT
+  public:
+    enum ButtonId : int {
+        kTransferButton = 1017,  // Backup / Restore / Download Checked
+        kDeleteButton = 1018,
+        kSendButton = 1019,
+        kManualEntryButton = 1020,
+        kImportButton = 1021,
+        kWebSiteButton = 1003,
+    };
+
+    // pageOrigin: where the page's top-left corner lies in the skin (the main window's client
+    // coordinates); the page places itself there. Shows the start source, the PC database.
+    explicit CCodesPage(QWidget* mainWindow, QPoint pageOrigin = QPoint(30, 100));
+    ~CCodesPage() override;
+
+    // The window disabled while a code-list worker runs and raised afterwards, and the receiver
+    // of the online search's messages. Either may be null.
+    void SetMainWindow(QWidget* window, MessageTarget* searchMessages);
+    // The link the code-list workers use; null (the default) is the process's own.
+    void SetDeviceLink(DeviceLink* link);
+
+    void ShowSource(int source);
+    int CodesSource() const { return source_; }
+
+    // The main window's 50 ms tick: hover looks of the buttons (and of Search on the online
+    // source).
+    void UpdateButtonHover();
+
+    // The online results: replaced by the search's results (the main window holds the results
+    // lock for a partial rebuild), then the online page refilled when it is shown.
+    void SetOnlineResults(const std::vector<OnlineCheat>& results);
+    // For a caller that fills OnlineResults() itself: refill the online page when it is shown.
+    void OnlineResultsChanged();
+    CodeLibrary& OnlineResults();
+
+    // The write of the view's own commands.
+    void StartCartWrite();
+
+    // The Enter key: a search on the online source, nothing elsewhere.
+    void OnOK();
+
+    CSkinButton* Button(int id) const;
+    CPropPageCodesKobaltrix* CartridgePage() const { return cartridge_; }
+    CPropPageCodesPCDatabase* PcDatabasePage() const { return pcDatabase_; }
+    CPropPageCodesOnline* OnlinePage() const { return online_; }
+    QWidget* CurrentPage() const;
+    const std::string& RememberedCodeFileName() const { return rememberedName_; }
+    // The bitmap ids the transfer button shows now (normal, hover, pressed).
+    std::array<int, 3> TransferBitmaps() const { return transferBitmaps_; }
+
+    // WM_WORKER_DONE from the code-list workers.
+    void OnWorkerDone(uint64_t code);
+
+  protected:
+    void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    void CreateButtons();
+    void OnButton(int id);
+    void Apply(const CodesCommandEffects& effects);
+    CodesLibraries Libraries();
+    void RaiseMainWindow();
+
+    QPoint origin_;
+    int source_ = kCodesSourcePcDatabase;
+    std::vector<CSkinButton*> buttons_;
+    CPropPageCodesKobaltrix* cartridge_;
+    CPropPageCodesPCDatabase* pcDatabase_;
+    CPropPageCodesOnline* online_;
+    std::shared_ptr<QtMessageTarget> target_;
+    QWidget* mainWindow_ = nullptr;
+    std::string rememberedName_;
+    std::array<int, 3> transferBitmaps_{190, 189, 188};
+};
+
+}  // namespace kx

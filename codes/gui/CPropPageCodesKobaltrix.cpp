@@ -1,0 +1,151 @@
+#include "codes/gui/CPropPageCodesKobaltrix.h"
+
+#include <QContextMenuEvent>
+
+#include "codes/CodesCommands.h"
+#include "link/CodeListTransfer.h"
+#include "link/DeviceLink.h"
+#include "online/gui/ProgressDialog.h"
+#include "platform/Interaction.h"
+#include "res/Strings.h"
+#include "ui/gui/CCheckedList.h"
+#include "ui/gui/GuiText.h"
+
+namespace kx {
+
+CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent, QPoint pageOrigin)
+    : QWidget(parent), lists_(this, cartList_, 104, 105, pageOrigin) {
+    connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesKobaltrix::OnListCommand);
+    connect(lists_.Cheats(), &CCheckedList::Command, this, &CPropPageCodesKobaltrix::OnListCommand);
+    setFocusProxy(lists_.Games());
+}
+
+CPropPageCodesKobaltrix::~CPropPageCodesKobaltrix() {
+    JoinWorker();
+}
+
+void CPropPageCodesKobaltrix::SetPageOrigin(QPoint pageOrigin) {
+    lists_.Place(pageOrigin);
+}
+
+void CPropPageCodesKobaltrix::Activate() {
+    lists_.Games()->SetCurSel(lists_.SelectedGame());
+    Refresh();
+    lists_.Cheats()->SetCurSel(0);
+    StartCartRead();
+}
+
+void CPropPageCodesKobaltrix::Refresh() {
+    if (cartListRead_ == 0) {
+        const DeviceLink& link = link_ != nullptr ? *link_ : TheDeviceLink();
+        if (link.NotYetConnected()) {
+            lists_.ShowStatusRows({LoadString(344)});
+        } else if (cartLinkStatus_ != 0) {
+            lists_.ShowStatusRows({LoadString(308)});
+        } else {
+            lists_.ShowStatusRows({LoadString(309), LoadString(310)});
+        }
+        return;
+    }
+    lists_.Refresh();
+}
+
+void CPropPageCodesKobaltrix::RefillCheats() {
+    lists_.RefillCheats();
+}
+
+void CPropPageCodesKobaltrix::StartCartRead() {
+    StartWorker(false, 311, true, false);
+}
+
+void CPropPageCodesKobaltrix::StartCartWrite() {
+    StartWorker(true, 313, false, false);
+}
+
+void CPropPageCodesKobaltrix::StartCartWriteWithText(int textId, bool autoAdvance) {
+    StartWorker(true, textId, false, autoAdvance);
+}
+
+void CPropPageCodesKobaltrix::StartWorker(bool write, int textId, bool forward, bool autoAdvance) {
+    // The previous worker posted its completion before this could be asked for.
+    JoinWorker();
+    progress_ = std::make_unique<ProgressDialog>(FromCore(NamedString("ProgressTitle")));
+    progress_->SetForward(forward);
+    progress_->SetAutoAdvance(autoAdvance);
+    progressTarget_ = progress_->Target();
+    progressTarget_->Post(WindowMessage{WM_PROGRESS_TEXT, 0, 0, LoadString(textId)});
+    if (mainWindow_ != nullptr) {
+        mainWindow_->setEnabled(false);
+    }
+    CodeTransferParams params;
+    params.notify = notify_;
+    params.progress = progressTarget_.get();
+    params.library = &cartList_;
+    params.listRead = &cartListRead_;
+    params.linkStatus = &cartLinkStatus_;
+    params.link = link_;
+    worker_ = write ? StartCodeListWrite(params) : StartCodeListRead(params);
+}
+
+void CPropPageCodesKobaltrix::CloseProgress() {
+    progress_.reset();
+}
+
+void CPropPageCodesKobaltrix::JoinWorker() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void CPropPageCodesKobaltrix::OnListCommand(int controlId, int code) {
+    const bool games = controlId == lists_.Games()->Id();
+    if (code == CCheckedList::kSelectionChanged) {
+        if (games) {
+            lists_.GamesSelectionChanged();
+        } else {
+            lists_.CheatsSelectionChanged();
+        }
+        return;
+    }
+    if (code != CCheckedList::kDoubleClicked) {
+        return;
+    }
+    const bool changed =
+        games ? AskRenameGame(cartList_, lists_.Games()->GetCurSel())
+              : AskEditCheat(cartList_, lists_.SelectedGame(), lists_.Cheats()->GetCurSel());
+    Refresh();
+    if (changed) {
+        StartCartWrite();
+    }
+}
+
+void CPropPageCodesKobaltrix::contextMenuEvent(QContextMenuEvent* event) {
+    const CodesListPair::Over over = lists_.ListAt(event->pos());
+    Interaction* interaction = CurrentInteraction();
+    if (over == CodesListPair::Over::None || interaction == nullptr) {
+        return;
+    }
+    event->accept();
+    std::vector<std::string> items = {NamedString("DeselectAll")};
+    const bool offerNew =
+        cartListRead_ == 1 && over == CodesListPair::Over::Cheats && lists_.HasSelectedGame();
+    if (offerNew) {
+        items.insert(items.begin(), LoadString(372));
+    }
+    const int chosen = interaction->PopupMenu(items);
+    if (chosen < 0) {
+        return;
+    }
+    if (offerNew && chosen == 0) {
+        const bool added = AskNewCheat(cartList_, lists_.SelectedGame());
+        RefillCheats();
+        if (added) {
+            StartCartWrite();
+        }
+        return;
+    }
+    lists_.ToggleChecks(over);
+    Refresh();
+}
+
+}  // namespace kx

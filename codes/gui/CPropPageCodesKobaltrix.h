@@ -1,0 +1,76 @@
+#pragma once
+// The cartridge source of the codes view: the cartridge's code list, read again every time the
+// page is shown and written back after every edit made on it. The reads and writes run on the
+// code-list workers, which report to the codes view (WM_WORKER_DONE) while the progress window
+// shows their counts and the main window stays disabled.
+
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "codes/CodeLibrary.h"
+#include "codes/gui/CodesListPair.h"
+
+namespace kx {
+
+class MessageTarget;
+class ProgressDialog;
+class DeviceLink;
+
+class CPropPageCodesKobaltrix : public QWidget {
+    Q_OBJECT
+  public:
+    // The page's origin is its top-left corner in the skin.
+    CPropPageCodesKobaltrix(QWidget* parent, QPoint pageOrigin);
+    ~CPropPageCodesKobaltrix() override;
+
+    // Where the workers report (the codes view) and the window they keep disabled.
+    void SetNotifyTarget(MessageTarget* target) { notify_ = target; }
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+    // The link the workers use; null (the default) is the process's own.
+    void SetDeviceLink(DeviceLink* link) { link_ = link; }
+    void SetPageOrigin(QPoint pageOrigin);
+
+    // The page is being shown: fill the lists and read the cartridge's list.
+    void Activate();
+
+    void Refresh();
+    void RefillCheats();
+    void StartCartRead();
+    void StartCartWrite();
+    // The codes view's own write: its text and a self-advancing bar.
+    void StartCartWriteWithText(int textId, bool autoAdvance);
+    // Closes the progress window once a worker has reported.
+    void CloseProgress();
+
+    CodeLibrary& CartList() { return cartList_; }
+    int32_t CartListRead() const { return cartListRead_; }
+    int32_t CartLinkStatus() const { return cartLinkStatus_; }
+    CodesListPair& Lists() { return lists_; }
+    ProgressDialog* Progress() const { return progress_.get(); }
+    bool WorkerStarted() const { return worker_.joinable(); }
+    // Waits for the last worker's thread to end (it has posted its completion by then).
+    void JoinWorker();
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void StartWorker(bool write, int textId, bool forward, bool autoAdvance);
+    void OnListCommand(int controlId, int code);
+
+    CodeLibrary cartList_;
+    int32_t cartListRead_ = 0;
+    int32_t cartLinkStatus_ = -1;
+    CodesListPair lists_;
+    MessageTarget* notify_ = nullptr;
+    QWidget* mainWindow_ = nullptr;
+    DeviceLink* link_ = nullptr;
+    std::unique_ptr<ProgressDialog> progress_;
+    std::shared_ptr<MessageTarget> progressTarget_;
+    std::thread worker_;
+};
+
+}  // namespace kx

@@ -1,0 +1,120 @@
+#include "codes/gui/CPropPageCodesOnline.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "codes/CheatAdder.h"
+#include "codes/CodesCommands.h"
+#include "codes/gui/CodesSkinLayout.h"
+#include "online/OnlineSearch.h"
+#include "platform/Interaction.h"
+#include "res/Strings.h"
+#include "ui/gui/CCheckedList.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+
+CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent, QPoint pageOrigin)
+    : QWidget(parent), lists_(this, results_, 102, 103, pageOrigin), origin_(pageOrigin) {
+    button_ = new CSkinButton(this, 1005);
+    button_->SetBitmaps(247, 246, 245);
+    button_->setText(FromCore(NamedString("Search")));
+    button_->SetState(1, false);
+    field_ = new QLineEdit(this);
+    field_->setObjectName("SearchField");
+    field_->setFont(Skin::Font(true));
+    field_->setFrame(false);
+    QPalette palette = field_->palette();
+    palette.setColor(QPalette::Base, QColor(226, 226, 226));
+    palette.setColor(QPalette::Text, Qt::black);
+    field_->setPalette(palette);
+    field_->setStyleSheet(
+        "QLineEdit#SearchField { background: rgb(226, 226, 226); color: black; "
+        "border: none; padding: 0; }");
+    SetPageOrigin(pageOrigin);
+
+    connect(button_, &CSkinButton::clicked, this, &CPropPageCodesOnline::Search);
+    connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesOnline::OnListCommand);
+    connect(lists_.Cheats(), &CCheckedList::Command, this, &CPropPageCodesOnline::OnListCommand);
+    setFocusProxy(field_);
+}
+
+void CPropPageCodesOnline::SetPageOrigin(QPoint pageOrigin) {
+    origin_ = pageOrigin;
+    lists_.Place(pageOrigin);
+    button_->setGeometry(codeslayout::kSearchButton.translated(-pageOrigin));
+    field_->setGeometry(codeslayout::kSearchField.translated(-pageOrigin));
+    update();
+}
+
+void CPropPageCodesOnline::Activate() {
+    lists_.Games()->SetCurSel(lists_.SelectedGame());
+    Fill();
+    lists_.Cheats()->SetCurSel(0);
+    field_->setText(keptText_);
+}
+
+void CPropPageCodesOnline::Deactivate() {
+    keptText_ = field_->text();
+}
+
+void CPropPageCodesOnline::Fill() {
+    lists_.Refresh();
+}
+
+void CPropPageCodesOnline::SetResults(const std::vector<OnlineCheat>& results) {
+    results_.Clear();
+    CheatAdder adder(results_);
+    for (const OnlineCheat& result : results) {
+        Cheat cheat;
+        cheat.name = result.name;
+        cheat.flags = result.flags;
+        cheat.codes = result.codes;
+        cheat.notes = result.notes;
+        adder.Add(result.gameName, std::move(cheat));
+    }
+}
+
+void CPropPageCodesOnline::Search() {
+    std::string text;
+    if (!TakeTypedText(field_->text(), "SearchTextField", &text, field_) ||
+        searchTarget_ == nullptr) {
+        return;
+    }
+    StartOrRedirectSearch(text, kSearchCodes, searchTarget_);
+}
+
+void CPropPageCodesOnline::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(226, 226, 226));
+    painter.drawPixmap(0, 0, Skin::Bitmap(180));
+}
+
+void CPropPageCodesOnline::OnListCommand(int controlId, int code) {
+    if (controlId == lists_.Games()->Id()) {
+        // A double click on a game only selects it.
+        lists_.GamesSelectionChanged();
+    } else if (code == CCheckedList::kSelectionChanged) {
+        lists_.CheatsSelectionChanged();
+    } else if (code == CCheckedList::kDoubleClicked) {
+        ShowCheatReadOnly(results_, lists_.SelectedGame(), lists_.Cheats()->GetCurSel());
+    }
+}
+
+void CPropPageCodesOnline::contextMenuEvent(QContextMenuEvent* event) {
+    const CodesListPair::Over over = lists_.ListAt(event->pos());
+    Interaction* interaction = CurrentInteraction();
+    if (over == CodesListPair::Over::None || interaction == nullptr) {
+        return;
+    }
+    event->accept();
+    if (interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
+        lists_.ToggleChecks(over);
+        Fill();
+    }
+}
+
+}  // namespace kx

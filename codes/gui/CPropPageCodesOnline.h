@@ -1,0 +1,66 @@
+#pragma once
+// The online source of the codes view: a search field with its button, and the games and cheats
+// the last search found. The main window copies the search's results into this page's library
+// and calls Fill(); the user ticks cheats for "Download Checked" and may look at one read-only.
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "codes/CodeLibrary.h"
+#include "codes/gui/CodesListPair.h"
+
+class QLineEdit;
+
+namespace kx {
+
+class CSkinButton;
+class MessageTarget;
+struct OnlineCheat;
+
+class CPropPageCodesOnline : public QWidget {
+    Q_OBJECT
+  public:
+    CPropPageCodesOnline(QWidget* parent, QPoint pageOrigin);
+
+    void SetPageOrigin(QPoint pageOrigin);
+    // The window the search reports to (0x8100, 0x8101): the main window.
+    void SetSearchTarget(MessageTarget* target) { searchTarget_ = target; }
+
+    // Shown: the kept search text goes back into the field and the lists are filled.
+    void Activate();
+    // Hidden: the field's text is kept.
+    void Deactivate();
+
+    // Both lists from the results.
+    void Fill();
+    // The results replaced by these (merged by game, duplicates skipped, all unticked).
+    void SetResults(const std::vector<OnlineCheat>& results);
+    // The Search button: starts a codes search with the field's text, or hands the text to the
+    // search that runs.
+    void Search();
+
+    CodeLibrary& Results() { return results_; }
+    CodesListPair& Lists() { return lists_; }
+    QLineEdit* SearchField() const { return field_; }
+    CSkinButton* SearchButton() const { return button_; }
+    const QString& KeptSearchText() const { return keptText_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void OnListCommand(int controlId, int code);
+
+    CodeLibrary results_;
+    CodesListPair lists_;
+    QLineEdit* field_;
+    CSkinButton* button_;
+    QString keptText_;
+    QPoint origin_;
+    MessageTarget* searchTarget_ = nullptr;
+};
+
+}  // namespace kx

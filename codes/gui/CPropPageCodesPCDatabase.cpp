@@ -1,0 +1,82 @@
+#include "codes/gui/CPropPageCodesPCDatabase.h"
+
+#include <QContextMenuEvent>
+
+#include "codes/CodesCommands.h"
+#include "codes/PcCodeDatabase.h"
+#include "platform/Interaction.h"
+#include "res/Strings.h"
+#include "ui/gui/CCheckedList.h"
+
+namespace kx {
+
+CPropPageCodesPCDatabase::CPropPageCodesPCDatabase(QWidget* parent, QPoint pageOrigin)
+    : QWidget(parent), lists_(this, PcCodeDatabase, 106, 107, pageOrigin) {
+    connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesPCDatabase::OnListCommand);
+    connect(lists_.Cheats(), &CCheckedList::Command, this,
+            &CPropPageCodesPCDatabase::OnListCommand);
+    setFocusProxy(lists_.Games());
+}
+
+void CPropPageCodesPCDatabase::SetPageOrigin(QPoint pageOrigin) {
+    lists_.Place(pageOrigin);
+}
+
+void CPropPageCodesPCDatabase::Activate() {
+    lists_.Games()->SetCurSel(lists_.SelectedGame());
+    Refresh();
+    lists_.Cheats()->SetCurSel(0);
+}
+
+void CPropPageCodesPCDatabase::Refresh() {
+    lists_.Refresh();
+}
+
+void CPropPageCodesPCDatabase::RefillCheats() {
+    lists_.RefillCheats();
+}
+
+void CPropPageCodesPCDatabase::OnListCommand(int controlId, int code) {
+    const bool games = controlId == lists_.Games()->Id();
+    if (code == CCheckedList::kSelectionChanged) {
+        if (games) {
+            lists_.GamesSelectionChanged();
+        } else {
+            lists_.CheatsSelectionChanged();
+        }
+    } else if (code == CCheckedList::kDoubleClicked) {
+        if (games) {
+            AskRenameGame(PcCodeDatabase, lists_.Games()->GetCurSel());
+        } else {
+            AskEditCheat(PcCodeDatabase, lists_.SelectedGame(), lists_.Cheats()->GetCurSel());
+        }
+        Refresh();
+    }
+}
+
+void CPropPageCodesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
+    const CodesListPair::Over over = lists_.ListAt(event->pos());
+    Interaction* interaction = CurrentInteraction();
+    if (over == CodesListPair::Over::None || interaction == nullptr) {
+        return;
+    }
+    event->accept();
+    std::vector<std::string> items = {NamedString("DeselectAll")};
+    const bool offerNew = over == CodesListPair::Over::Cheats && lists_.HasSelectedGame();
+    if (offerNew) {
+        items.insert(items.begin(), LoadString(372));
+    }
+    const int chosen = interaction->PopupMenu(items);
+    if (chosen < 0) {
+        return;
+    }
+    if (offerNew && chosen == 0) {
+        AskNewCheat(PcCodeDatabase, lists_.SelectedGame());
+        RefillCheats();
+        return;
+    }
+    lists_.ToggleChecks(over);
+    Refresh();
+}
+
+}  // namespace kx

@@ -1,0 +1,180 @@
+#include "codes/gui/CodesListPair.h"
+
+#include "codes/CodesCommands.h"
+#include "codes/gui/CodesSkinLayout.h"
+#include "ui/gui/AddToolTip.h"
+#include "ui/gui/CCheckedList.h"
+
+namespace kx {
+namespace {
+
+QRect Relative(const QRect& skinRect, QPoint origin) {
+    return skinRect.translated(-origin);
+}
+
+// Both lists drawn once at the end of a refill, not once per row.
+class RedrawOff {
+  public:
+    explicit RedrawOff(std::initializer_list<CCheckedList*> lists) : lists_(lists) {
+        for (CCheckedList* list : lists_) {
+            list->SetRedraw(false);
+        }
+    }
+    ~RedrawOff() {
+        for (CCheckedList* list : lists_) {
+            list->SetRedraw(true);
+        }
+    }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+  private:
+    std::vector<CCheckedList*> lists_;
+};
+
+}  // namespace
+
+CodesListPair::CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, int cheatsId,
+                             QPoint pageOrigin)
+    : library_(library) {
+    // The cheats list is made first, as the page's first control.
+    cheats_ =
+        new CCheckedList(page, Relative(codeslayout::kCheatsList, pageOrigin), cheatsId, true);
+    cheats_->LoadBitmaps(365, 366, 251, 252, 253);
+    games_ = new CCheckedList(page, Relative(codeslayout::kGamesList, pageOrigin), gamesId, true);
+    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->rightNeighbour = cheats_;
+    cheats_->leftNeighbour = games_;
+}
+
+bool CodesListPair::HasSelectedGame() const {
+    return selectedGame_ >= 0 && static_cast<size_t>(selectedGame_) < library_.games.size();
+}
+
+void CodesListPair::Place(QPoint pageOrigin) {
+    games_->setGeometry(Relative(codeslayout::kGamesList, pageOrigin));
+    cheats_->setGeometry(Relative(codeslayout::kCheatsList, pageOrigin));
+}
+
+void CodesListPair::AddCheatsOfSelectedGame(int remembered) {
+    const CodeGame& game = library_.games[static_cast<size_t>(selectedGame_)];
+    for (const Cheat& cheat : game.cheats) {
+        cheats_->AddString(cheat.name);
+        cheats_->SetCheck(cheats_->GetCount() - 1, cheat.checked);
+    }
+    if (cheats_->GetCount() > 0) {
+        cheats_->SetCurSel(remembered < 0 || remembered >= cheats_->GetCount() ? 0 : remembered);
+    }
+}
+
+void CodesListPair::Refresh() {
+    games_->setEnabled(true);
+    cheats_->setEnabled(true);
+    const int rememberedCheat = cheats_->GetCurSel();
+    library_.SortGames();
+    if (!HasSelectedGame()) {
+        selectedGame_ = 0;
+    }
+    if (library_.games.empty()) {
+        games_->ResetContent();
+        cheats_->ResetContent();
+        return;
+    }
+    RedrawOff off({games_, cheats_});
+    games_->ResetContent();
+    cheats_->ResetContent();
+    for (const CodeGame& game : library_.games) {
+        games_->AddString(game.name);
+        games_->SetCheck(games_->GetCount() - 1, game.checkState);
+    }
+    games_->SetCurSel(selectedGame_);
+    AddCheatsOfSelectedGame(rememberedCheat);
+}
+
+void CodesListPair::RefillCheats() {
+    const int rememberedCheat = cheats_->GetCurSel();
+    RedrawOff off({cheats_});
+    cheats_->ResetContent();
+    library_.SortGames();
+    if (!HasSelectedGame()) {
+        selectedGame_ = 0;
+    }
+    if (!library_.games.empty()) {
+        AddCheatsOfSelectedGame(rememberedCheat);
+    }
+}
+
+void CodesListPair::ShowStatusRows(const std::vector<std::string>& rows) {
+    games_->ResetContent();
+    cheats_->ResetContent();
+    for (const std::string& row : rows) {
+        games_->AddString(row);
+        games_->SetCheck(games_->GetCount() - 1, CCheckedList::kNoBox);
+    }
+    games_->SetCurSel(-1);  // a status row is not something to select
+    games_->setEnabled(false);
+    cheats_->setEnabled(false);
+}
+
+void CodesListPair::GamesSelectionChanged() {
+    const int previous = selectedGame_;
+    int rememberedCheat = cheats_->GetCurSel();
+    const int chosen = games_->GetCurSel();
+    if (chosen < 0 || static_cast<size_t>(chosen) >= library_.games.size()) {
+        return;
+    }
+    selectedGame_ = chosen;
+    CodeGame& game = library_.games[static_cast<size_t>(chosen)];
+    const int box = games_->GetCheck(chosen);
+    if (box != game.checkState) {
+        SetGameCheckState(game, box);
+        RefillCheats();
+    }
+    if (selectedGame_ != previous) {
+        RefillCheats();
+        rememberedCheat = 0;
+    }
+    if (cheats_->GetCount() > 0) {
+        cheats_->SetCurSel(
+            rememberedCheat < 0 || rememberedCheat >= cheats_->GetCount() ? 0 : rememberedCheat);
+    }
+}
+
+void CodesListPair::CheatsSelectionChanged() {
+    const int rememberedCheat = cheats_->GetCurSel();
+    if (!HasSelectedGame()) {
+        return;
+    }
+    CodeGame& game = library_.games[static_cast<size_t>(selectedGame_)];
+    const size_t rows = std::min(game.cheats.size(), static_cast<size_t>(cheats_->GetCount()));
+    for (size_t i = 0; i < rows; ++i) {
+        game.cheats[i].checked = cheats_->GetCheck(static_cast<int>(i));
+    }
+    games_->SetCheck(selectedGame_, UpdateGameCheckState(game));
+    cheats_->SetCurSel(rememberedCheat);
+}
+
+CodesListPair::Over CodesListPair::ListAt(QPoint pagePoint) const {
+    if (games_->geometry().contains(pagePoint)) {
+        return Over::Games;
+    }
+    if (cheats_->geometry().contains(pagePoint)) {
+        return Over::Cheats;
+    }
+    return Over::None;
+}
+
+void CodesListPair::ToggleChecks(Over over) {
+    if (over == Over::Games) {
+        library_.ToggleAllChecks();
+    } else if (over == Over::Cheats && selectedGame_ >= 0) {
+        library_.ToggleGameChecks(static_cast<size_t>(selectedGame_));
+    }
+}
+
+void CodesListPair::SetToolTips(int gamesTip, int cheatsTip) {
+    AddToolTip(games_, gamesTip);
+    AddToolTip(cheats_, cheatsTip);
+}
+
+}  // namespace kx

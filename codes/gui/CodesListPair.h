@@ -1,0 +1,67 @@
+#pragma once
+// The two lists every codes source page shows: the games of a library on the left and the cheats
+// of the selected game on the right, each with check boxes. Filling, the check-box rules between
+// a game and its cheats, and the "(De)Select All" menu command are the same on the cartridge, PC
+// database and online pages; this helper holds them.
+
+#include <QPoint>
+#include <string>
+#include <vector>
+
+#include "codes/CodeLibrary.h"
+
+class QWidget;
+
+namespace kx {
+
+class CCheckedList;
+
+class CodesListPair {
+  public:
+    enum class Over { None, Games, Cheats };
+
+    // Creates both lists as children of the page at the layout's list rectangles, relative to
+    // the page's origin in the skin.
+    CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, int cheatsId,
+                  QPoint pageOrigin);
+
+    CCheckedList* Games() const { return games_; }
+    CCheckedList* Cheats() const { return cheats_; }
+    CodeLibrary& Library() const { return library_; }
+    int SelectedGame() const { return selectedGame_; }
+    // A valid game index is selected.
+    bool HasSelectedGame() const;
+
+    // Moves both lists when the page's origin changes.
+    void Place(QPoint pageOrigin);
+
+    // Both lists from the library: sorted games with their check states, the selected game's
+    // cheats; the selections kept where they still fit.
+    void Refresh();
+    // Only the cheats list.
+    void RefillCheats();
+    // Disabled, empty lists and these rows without boxes in the games list.
+    void ShowStatusRows(const std::vector<std::string>& rows);
+
+    // Code 1 of the games list: a new game shows its cheats; a changed box sets all its cheats.
+    void GamesSelectionChanged();
+    // Code 1 of the cheats list: the boxes go into the cheats and decide the game's box.
+    void CheatsSelectionChanged();
+
+    // Which list a point in page coordinates lies over.
+    Over ListAt(QPoint pagePoint) const;
+    // "(De)Select All" over a list; the page refreshes after it.
+    void ToggleChecks(Over over);
+
+    void SetToolTips(int gamesTip, int cheatsTip);
+
+  private:
+    void AddCheatsOfSelectedGame(int remembered);
+
+    CodeLibrary& library_;
+    CCheckedList* games_;
+    CCheckedList* cheats_;
+    int selectedGame_ = 0;
+};
+
+}  // namespace kx

@@ -1,0 +1,314 @@
+#include "saves/SavesCommands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+#include "res/Strings.h"
+#include "saves/SaveFile.h"
+#include "saves/SaveStore.h"
+
+namespace kx {
+namespace {
+
+// Anything at the path, even a file this user may not read, holds the name.
+bool PathTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat ia {};
+    struct stat ib {};
+    return ::stat(a.c_str(), &ia) == 0 && ::stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&
+           ia.st_ino == ib.st_ino;
+}
+
+// Paths are the file system's bytes; messages are Windows-1252.
+std::string ForMessage(const std::string& path) {
+    return Utf8To1252(path).value_or(path);
+}
+
+void ShowCannotOpenForInput(const std::string& path) {
+    ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(path).c_str()), MB_ICONEXCLAMATION);
+}
+
+// "Name_1.qbs", "Name_2.qbs", ... beside the wanted path: the first that nothing on disk holds
+// and that is not in `reserved`. Empty when all are taken.
+std::string FreePathBeside(const std::string& wanted, const std::set<std::string>& reserved = {}) {
+    std::string stem = StripExtension(wanted);
+    std::string extension = wanted.substr(stem.size());
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = stem + "_" + std::to_string(n) + extension;
+        if (!PathTaken(candidate) && reserved.count(candidate) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+bool IsOldFormat(uint32_t version) {
+    return (version & kSaveVersionOldFormatBit) != 0;
+}
+
+// Where an edited save is written: its own path, or for an old-format save the converted one,
+// moved to a free name when a different file already holds it. Empty when no name is free.
+std::string WriteTargetFor(const std::string& path, uint32_t version) {
+    if (!IsOldFormat(version)) {
+        return path;
+    }
+    std::string target = OldFormatConvertedPath(path);
+    if (target != path && PathTaken(target) && !SameFile(target, path)) {
+        target = FreePathBeside(target);
+    }
+    return target;
+}
+
+// Writes the record to the target and, once it is safely there, removes the file it came from.
+bool WriteEditedSave(const std::string& oldPath, const std::string& target, SaveRecord& record) {
+    if (target.empty()) {
+        ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(oldPath).c_str()),
+                    MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!WriteSaveFile(target, record)) {
+        return false;
+    }
+    if (target != oldPath) {
+        ::unlink(oldPath.c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
+void SavesWaitCursorPause(int firstMs, int secondMs) {
+    if (Interaction* interaction = CurrentInteraction()) {
+        interaction->WaitCursorPause(firstMs, secondMs);
+    }
+}
+
+std::vector<std::string> CheckedSavePaths(const SaveStore& store) {
+    std::vector<std::string> paths;
+    for (const SaveGame& game : store.games) {
+        for (const SaveEntry& save : game.saves) {
+            if (save.checked == 1) {
+                paths.push_back(save.path);
+            }
+        }
+    }
+    return paths;
+}
+
+int GameCheckStateOf(const SaveGame& game) {
+    size_t checked = static_cast<size_t>(std::count_if(
+        game.saves.begin(), game.saves.end(), [](const SaveEntry& s) { return s.checked == 1; }));
+    if (checked == 0) {
+        return 0;
+    }
+    return checked == game.saves.size() ? 1 : 2;
+}
+
+void RecomputeGameCheckStates(SaveStore& store) {
+    for (SaveGame& game : store.games) {
+        game.checkState = GameCheckStateOf(game);
+    }
+}
+
+bool DeleteCheckedSavesAsked(SaveStore& store) {
+    if (store.CheckedSaveCount() == 0) {
+        return false;
+    }
+    if (ShowMessageId(273, MB_YESNO) != IDYES) {
+        return false;
+    }
+    SavesWaitCursorPause(200, 0);
+    store.DeleteCheckedSaves();
+    return true;
+}
+
+std::string DestinationInFolder(const std::string& folder, const std::string& savePath) {
+    return JoinPath(folder, FileNameOf(savePath));
+}
+
+int SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder) {
+    int handled = 0;
+    for (const std::string& path : CheckedSavePaths(store)) {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes)) {
+            ShowCannotOpenForInput(path);
+            break;
+        }
+        std::string destination = DestinationInFolder(folder, path);
+        // A save sent into the folder it already lies in stays as it is.
+        if (!SameFile(path, destination) && !bytes.empty()) {
+            WriteFileAtomically(destination, bytes);
+        }
+        SavesWaitCursorPause(150, 20);
+        ++handled;
+    }
+    return handled;
+}
+
+int ImportSaveFiles(SaveStore& store, const std::vector<std::string>& paths) {
+    int imported = 0;
+    for (const std::string& path : paths) {
+        if (store.ImportSaveFile(path)) {
+            ++imported;
+        }
+    }
+    return imported;
+}
+
+std::string LocalNameOfSaveUrl(const std::string& url) {
+    size_t slash = url.rfind('/');
+    std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("\\\0", 2)) != std::string::npos) {
+        return {};
+    }
+    if (!EndsWithNoCase(name, ".qbs")) {
+        name += ".qbs";
+    }
+    return name;
+}
+
+SaveDownloadPlan PlanOnlineSaveDownloads(const SaveStore& online, const std::string& directory) {
+    SaveDownloadPlan plan;
+    std::set<std::string> reserved;
+    for (const SaveGame& game : online.games) {
+        for (const SaveEntry& save : game.saves) {
+            if (save.checked != 1) {
+                continue;
+            }
+            ++plan.checkedCount;
+            std::string name = LocalNameOfSaveUrl(save.path);
+            if (name.empty()) {
+                continue;
+            }
+            std::string destination = JoinPath(directory, name);
+            std::string displaced;
+            if (PathTaken(destination) || reserved.count(destination) != 0) {
+                displaced = destination;
+                destination = FreePathBeside(destination, reserved);
+                if (destination.empty()) {
+                    continue;
+                }
+            }
+            reserved.insert(destination);
+            plan.urls.push_back(save.path);
+            plan.destinations.push_back(destination);
+            plan.displaced.push_back(displaced);
+        }
+    }
+    return plan;
+}
+
+int AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan) {
+    int added = 0;
+    for (size_t i = 0; i < plan.destinations.size(); ++i) {
+        const std::string& path = plan.destinations[i];
+        const std::string& displaced = i < plan.displaced.size() ? plan.displaced[i] : "";
+        if (!displaced.empty()) {
+            std::string fresh;
+            std::string existing;
+            if (ReadWholeFile(path, fresh) && ReadWholeFile(displaced, existing) &&
+                fresh == existing) {
+                ::unlink(path.c_str());
+                bool listed = false;
+                for (const SaveGame& game : pc.games) {
+                    for (const SaveEntry& save : game.saves) {
+                        listed = listed || save.path == displaced;
+                    }
+                }
+                if (!listed) {
+                    pc.AddSaveFile(displaced);
+                    ++added;
+                }
+                continue;
+            }
+        }
+        pc.AddSaveFile(path);
+        ++added;
+    }
+    return added;
+}
+
+std::string OldFormatConvertedPath(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t end = path.size();
+    while (end > nameStart && std::string_view(".xpo").find(path[end - 1]) != std::string::npos) {
+        --end;
+    }
+    if (end == path.size()) {
+        return path;
+    }
+    if (end == nameStart) {
+        std::string stem = FileNameOf(StripExtension(path));
+        return path.substr(0, nameStart) + (stem.empty() ? std::string("Save") : stem) + ".qbs";
+    }
+    return path.substr(0, end) + ".qbs";
+}
+
+bool RenameSaveGame(SaveStore& store, size_t gameIndex, const std::string& newName) {
+    if (gameIndex >= store.games.size() || newName.empty() ||
+        store.games[gameIndex].gameName == newName) {
+        return false;
+    }
+    SaveGame& game = store.games[gameIndex];
+    game.gameName = newName;
+    for (SaveEntry& save : game.saves) {
+        SaveRecord record;
+        if (!ReadSaveFile(save.path, record)) {
+            continue;
+        }
+        record.gameName = newName;
+        std::string target = WriteTargetFor(save.path, record.version);
+        if (WriteEditedSave(save.path, target, record)) {
+            save.path = target;
+        }
+    }
+    return true;
+}
+
+bool EditSaveDetails(SaveStore& store, size_t gameIndex, size_t saveIndex,
+                     const SaveDetailsFields& fields, std::string* newPath) {
+    if (fields.gameName.empty() || fields.saveName.empty() || gameIndex >= store.games.size() ||
+        saveIndex >= store.games[gameIndex].saves.size()) {
+        return false;
+    }
+    std::string path = store.games[gameIndex].saves[saveIndex].path;
+    SaveRecord record;
+    if (!ReadSaveFile(path, record)) {
+        return false;
+    }
+    record.gameName = fields.gameName;
+    record.saveName = fields.saveName;
+    record.notes = fields.notes;
+    std::string target = WriteTargetFor(path, record.version);
+    if (!WriteEditedSave(path, target, record)) {
+        return false;
+    }
+    // The entry itself is removed, not the first one of its names: after a rename two games
+    // may be spelled alike.
+    SaveGame& game = store.games[gameIndex];
+    game.saves.erase(game.saves.begin() + static_cast<std::ptrdiff_t>(saveIndex));
+    if (game.saves.empty()) {
+        store.games.erase(store.games.begin() + static_cast<std::ptrdiff_t>(gameIndex));
+    }
+    store.AddSaveFile(target);
+    RecomputeGameCheckStates(store);
+    if (newPath) {
+        *newPath = target;
+    }
+    return true;
+}
+
+}  // namespace kx

@@ -1,0 +1,217 @@
+#include "saves/gui/CPropPageSavesOnline.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "online/OnlineSearch.h"
+#include "platform/Interaction.h"
+#include "platform/Win1252.h"
+#include "res/Strings.h"
+#include "saves/SaveStore.h"
+#include "saves/SavesCommands.h"
+#include "saves/gui/SavesLayout.h"
+#include "ui/gui/CCheckedList.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/Skin.h"
+
+namespace kx {
+
+CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
+    : QWidget(parent), results_(results) {
+    resize(SavesLayout::kFrame.size());
+    saves_ = new CCheckedList(this, SavesLayout::kOnlineSavesList, kSavesListId, true);
+    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    games_ = new CCheckedList(this, SavesLayout::kOnlineGamesList, kGamesListId, true);
+    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->rightNeighbour = saves_;
+    saves_->leftNeighbour = games_;
+    connect(games_, &CCheckedList::Command, this, &CPropPageSavesOnline::OnListCommand);
+    connect(saves_, &CCheckedList::Command, this, &CPropPageSavesOnline::OnListCommand);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName("search1028");
+    search_->setGeometry(SavesLayout::kSearchField);
+    search_->setFont(Skin::Font(true));
+    search_->setFrame(false);
+    search_->setStyleSheet(
+        "QLineEdit { color: black; background: rgb(226, 226, 226); border: none; padding: 0; }");
+    searchButton_ = new CSkinButton(this, kSearchButtonId);
+    searchButton_->setGeometry(SavesLayout::kSearchButton);
+    searchButton_->SetBitmaps(247, 246, 245);
+    searchButton_->SetState(1, false);
+    searchButton_->setText(FromCore(NamedString("Search")));
+    connect(searchButton_, &CSkinButton::clicked, this, &CPropPageSavesOnline::OnSearch);
+    connect(search_, &QLineEdit::returnPressed, this, &CPropPageSavesOnline::OnSearch);
+}
+
+void CPropPageSavesOnline::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(184));
+}
+
+void CPropPageSavesOnline::OnShow() {
+    saves_->ResetContent();
+    games_->SetCurSel(selectedGame_);
+    Fill();
+    SelectSave(0);
+}
+
+void CPropPageSavesOnline::SetResults(const std::vector<OnlineSave>& results) {
+    results_.Clear();
+    for (const OnlineSave& result : results) {
+        SaveEntry entry;
+        entry.saveName = result.saveName;
+        entry.checked = static_cast<int32_t>(result.checked);
+        entry.flags = static_cast<int32_t>(result.flags);
+        entry.path = result.path;
+        entry.notes = result.notes;
+        results_.AddEntry(result.gameName, entry);
+    }
+    if (isVisible()) {
+        Fill();
+    }
+}
+
+void CPropPageSavesOnline::Fill() {
+    int savesSelection = saves_->GetCurSel();
+    results_.SortStore();
+    if (selectedGame_ >= static_cast<int>(results_.games.size()) || selectedGame_ < 0) {
+        selectedGame_ = 0;
+    }
+    if (results_.games.empty()) {
+        games_->ResetContent();
+        saves_->ResetContent();
+        return;
+    }
+    games_->SetRedraw(false);
+    saves_->SetRedraw(false);
+    games_->ResetContent();
+    saves_->ResetContent();
+    for (const SaveGame& game : results_.games) {
+        games_->AddString(game.gameName);
+        games_->SetCheck(games_->GetCount() - 1, game.checkState);
+    }
+    FillSavesList();
+    std::vector<SaveEntry>& saves = results_.games[static_cast<size_t>(selectedGame_)].saves;
+    for (size_t i = 0; i < saves.size(); ++i) {
+        saves[i].checked = saves_->GetCheck(static_cast<int>(i));
+    }
+    games_->SetCurSel(selectedGame_);
+    SelectSave(savesSelection);
+    games_->SetRedraw(true);
+    saves_->SetRedraw(true);
+}
+
+void CPropPageSavesOnline::FillSavesList() {
+    saves_->ResetContent();
+    if (selectedGame_ < 0 || selectedGame_ >= static_cast<int>(results_.games.size())) {
+        return;
+    }
+    for (const SaveEntry& save : results_.games[static_cast<size_t>(selectedGame_)].saves) {
+        std::string text = save.saveName;
+        if (EndsWithNoCase(save.path, "xpo")) {
+            text += CCheckedList::kOldFormatMarker;
+        }
+        saves_->AddString(text);
+        saves_->SetCheck(saves_->GetCount() - 1, save.checked);
+    }
+}
+
+void CPropPageSavesOnline::SelectSave(int index) {
+    if (saves_->GetCount() == 0) {
+        return;
+    }
+    saves_->SetCurSel(index < 0 || index >= saves_->GetCount() ? 0 : index);
+}
+
+void CPropPageSavesOnline::OnListCommand(int controlId, int code) {
+    // The saves page has no double-click action: a double click is a selection like any other.
+    (void)code;
+    if (controlId == kGamesListId) {
+        OnGameNotification();
+    } else {
+        OnSaveNotification();
+    }
+}
+
+void CPropPageSavesOnline::OnGameNotification() {
+    int savesSelection = saves_->GetCurSel();
+    int selection = games_->GetCurSel();
+    if (selection < 0 || selection >= static_cast<int>(results_.games.size())) {
+        return;
+    }
+    bool changed = selection != selectedGame_;
+    selectedGame_ = selection;
+    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
+    int state = games_->GetCheck(selectedGame_);
+    if (state != game.checkState) {
+        game.checkState = state;
+        for (SaveEntry& save : game.saves) {
+            save.checked = state;
+        }
+        FillSavesList();
+    }
+    if (changed) {
+        FillSavesList();
+        SelectSave(0);
+    } else {
+        SelectSave(savesSelection);
+    }
+}
+
+void CPropPageSavesOnline::OnSaveNotification() {
+    if (selectedGame_ < 0 || selectedGame_ >= static_cast<int>(results_.games.size())) {
+        return;
+    }
+    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
+    for (size_t i = 0; i < game.saves.size() && static_cast<int>(i) < saves_->GetCount(); ++i) {
+        game.saves[i].checked = saves_->GetCheck(static_cast<int>(i));
+    }
+    game.checkState = GameCheckStateOf(game);
+    games_->SetCheck(selectedGame_, game.checkState);
+}
+
+void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {
+    CCheckedList* list = nullptr;
+    for (QWidget* w = childAt(event->pos()); w != nullptr && w != this; w = w->parentWidget()) {
+        if (w == games_ || w == saves_) {
+            list = static_cast<CCheckedList*>(w);
+            break;
+        }
+    }
+    if (list == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Interaction* interaction = CurrentInteraction();
+    if (interaction != nullptr && interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
+        SelectAllOver(list);
+    }
+}
+
+void CPropPageSavesOnline::SelectAllOver(CCheckedList* list) {
+    if (list == games_) {
+        results_.ToggleAllSaveChecks();
+    } else if (selectedGame_ >= 0 && selectedGame_ < static_cast<int>(results_.games.size())) {
+        SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
+        int value = GameCheckStateOf(game) == 1 ? 0 : 1;
+        for (SaveEntry& save : game.saves) {
+            save.checked = value;
+        }
+        game.checkState = value;
+    }
+    Fill();
+}
+
+void CPropPageSavesOnline::OnSearch() {
+    std::string text;
+    if (!TakeTypedText(search_->text(), "SavesFieldSearch", &text, search_)) {
+        return;
+    }
+    StartOrRedirectSearch(text, kSearchSaves, mainWindow_);
+}
+
+}  // namespace kx

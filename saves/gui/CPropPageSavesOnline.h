@@ -1,0 +1,72 @@
+#pragma once
+// The online source of the saves view: a search field with its Search button, the games that
+// the last search found on the left and their saves on the right. The main window copies each
+// batch of results in (SetResults); "Download Checked" on CSavesPage takes the ticked saves.
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+
+namespace kx {
+
+class CCheckedList;
+class CSkinButton;
+class MessageTarget;
+class SaveStore;
+struct OnlineSave;
+
+class CPropPageSavesOnline : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kGamesListId = 108;
+    static constexpr int kSavesListId = 109;
+    static constexpr int kSearchFieldId = 1028;
+    static constexpr int kSearchButtonId = 1005;
+
+    CPropPageSavesOnline(SaveStore& results, QWidget* parent = nullptr);
+
+    // The window that receives the search's messages (0x8100, 0x8101, 0x8102, 0x8109).
+    void SetMainWindowTarget(MessageTarget* target) { mainWindow_ = target; }
+
+    // Opening the page: the selected game and the first save selected, the lists filled.
+    void OnShow();
+    // Replaces the results by a copy of the search's and refills the lists when shown.
+    void SetResults(const std::vector<OnlineSave>& results);
+    // Rebuilds both lists from the results.
+    void Fill();
+    // The Search button: starts a saves search with the field's text, or redirects the running
+    // one to it.
+    void OnSearch();
+
+    SaveStore& Results() { return results_; }
+    int SelectedGame() const { return selectedGame_; }
+    CCheckedList* GamesList() const { return games_; }
+    CCheckedList* SavesList() const { return saves_; }
+    QLineEdit* SearchField() const { return search_; }
+    CSkinButton* SearchButton() const { return searchButton_; }
+
+    void SelectAllOver(CCheckedList* list);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void OnListCommand(int controlId, int code);
+    void OnGameNotification();
+    void OnSaveNotification();
+    void FillSavesList();
+    void SelectSave(int index);
+
+    SaveStore& results_;
+    MessageTarget* mainWindow_ = nullptr;
+    int selectedGame_ = 0;
+    CCheckedList* games_;
+    CCheckedList* saves_;
+    QLineEdit* search_;
+    CSkinButton* searchButton_;
+};
+
+}  // namespace kx

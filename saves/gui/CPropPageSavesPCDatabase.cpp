@@ -1,0 +1,245 @@
+#include "saves/gui/CPropPageSavesPCDatabase.h"
+
+#include <QContextMenuEvent>
+
+#include "platform/Interaction.h"
+#include "res/Strings.h"
+#include "saves/SaveFile.h"
+#include "saves/SaveStore.h"
+#include "saves/SavesCommands.h"
+#include "saves/gui/SavesLayout.h"
+#include "ui/gui/CCheckedList.h"
+
+namespace kx {
+
+CPropPageSavesPCDatabase::CPropPageSavesPCDatabase(SaveStore& store, QWidget* parent)
+    : QWidget(parent), store_(store) {
+    resize(SavesLayout::kFrame.size());
+    setAttribute(Qt::WA_StyledBackground, false);
+    games_ = new CCheckedList(this, SavesLayout::kPcGamesList, kGamesListId, true);
+    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    saves_ = new CCheckedList(this, SavesLayout::kPcSavesList, kSavesListId, true);
+    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    games_->rightNeighbour = saves_;
+    saves_->leftNeighbour = games_;
+    connect(games_, &CCheckedList::Command, this, &CPropPageSavesPCDatabase::OnListCommand);
+    connect(saves_, &CCheckedList::Command, this, &CPropPageSavesPCDatabase::OnListCommand);
+}
+
+void CPropPageSavesPCDatabase::OnShow() {
+    // A freshly created window: nothing selected in the saves list yet.
+    saves_->ResetContent();
+    games_->SetCurSel(currentGame_);
+    RefreshSaves();
+}
+
+void CPropPageSavesPCDatabase::RefreshSaves() {
+    int savesSelection = saves_->GetCurSel();
+    store_.SortStore();
+    int gameCount = static_cast<int>(store_.games.size());
+    if (currentGame_ >= gameCount) {
+        currentGame_ = 0;
+    }
+    if (gameCount == 0) {
+        games_->ResetContent();
+        saves_->ResetContent();
+        return;
+    }
+    games_->SetRedraw(false);
+    saves_->SetRedraw(false);
+    games_->ResetContent();
+    saves_->ResetContent();
+    if (currentGame_ < 0) {
+        currentGame_ = 0;
+    }
+    for (const SaveGame& game : store_.games) {
+        games_->AddString(game.gameName);
+        games_->SetCheck(games_->GetCount() - 1, game.checkState);
+    }
+    FillSavesList();
+    CopySaveChecksToStore();
+    games_->SetCurSel(currentGame_);
+    SelectSave(savesSelection);
+    games_->SetRedraw(true);
+    saves_->SetRedraw(true);
+}
+
+void CPropPageSavesPCDatabase::FillSavesList() {
+    if (currentGame_ < 0 || currentGame_ >= static_cast<int>(store_.games.size())) {
+        return;
+    }
+    for (const SaveEntry& save : store_.games[static_cast<size_t>(currentGame_)].saves) {
+        std::string text = save.saveName;
+        if ((save.version & kSaveVersionOldFormatBit) != 0) {
+            text += CCheckedList::kOldFormatMarker;
+        }
+        saves_->AddString(text);
+        saves_->SetCheck(saves_->GetCount() - 1, save.checked);
+    }
+}
+
+void CPropPageSavesPCDatabase::SelectSave(int index) {
+    if (saves_->GetCount() == 0) {
+        return;
+    }
+    if (index < 0 || index >= saves_->GetCount()) {
+        index = 0;
+    }
+    saves_->SetCurSel(index);
+}
+
+void CPropPageSavesPCDatabase::RebuildSavesList() {
+    int savesSelection = saves_->GetCurSel();
+    saves_->SetRedraw(false);
+    saves_->ResetContent();
+    store_.SortStore();
+    if (currentGame_ >= static_cast<int>(store_.games.size())) {
+        currentGame_ = 0;
+    }
+    FillSavesList();
+    SelectSave(savesSelection);
+    saves_->SetRedraw(true);
+}
+
+void CPropPageSavesPCDatabase::CopySaveChecksToStore() {
+    if (currentGame_ < 0 || currentGame_ >= static_cast<int>(store_.games.size())) {
+        return;
+    }
+    std::vector<SaveEntry>& saves = store_.games[static_cast<size_t>(currentGame_)].saves;
+    for (size_t i = 0; i < saves.size() && static_cast<int>(i) < saves_->GetCount(); ++i) {
+        saves[i].checked = saves_->GetCheck(static_cast<int>(i));
+    }
+}
+
+void CPropPageSavesPCDatabase::OnListCommand(int controlId, int code) {
+    if (code == CCheckedList::kSelectionChanged) {
+        if (controlId == kGamesListId) {
+            OnGameSelectionChanged();
+        } else {
+            OnSaveSelectionChanged();
+        }
+    } else if (code == CCheckedList::kDoubleClicked) {
+        if (controlId == kGamesListId) {
+            RenameCurrentGame();
+        } else {
+            EditCurrentSaveDetails();
+        }
+    }
+}
+
+void CPropPageSavesPCDatabase::OnGameSelectionChanged() {
+    int oldGame = currentGame_;
+    int selection = games_->GetCurSel();
+    if (selection < 0 || selection >= static_cast<int>(store_.games.size())) {
+        return;
+    }
+    currentGame_ = selection;
+    int savesSelection = saves_->GetCurSel();
+    SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
+    int state = games_->GetCheck(currentGame_);
+    if (state != game.checkState) {
+        // The user clicked the game's box: every save follows it.
+        game.checkState = state;
+        for (SaveEntry& save : game.saves) {
+            save.checked = state;
+        }
+        RebuildSavesList();
+    }
+    if (currentGame_ != oldGame) {
+        RebuildSavesList();
+        savesSelection = 0;
+    }
+    SelectSave(savesSelection);
+}
+
+void CPropPageSavesPCDatabase::OnSaveSelectionChanged() {
+    if (currentGame_ < 0 || currentGame_ >= static_cast<int>(store_.games.size())) {
+        return;
+    }
+    int selection = saves_->GetCurSel();
+    CopySaveChecksToStore();
+    SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
+    game.checkState = GameCheckStateOf(game);
+    games_->SetCheck(currentGame_, game.checkState);
+    SelectSave(selection);
+}
+
+void CPropPageSavesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
+    QWidget* over = childAt(event->pos());
+    CCheckedList* list = nullptr;
+    for (QWidget* w = over; w != nullptr && w != this; w = w->parentWidget()) {
+        if (w == games_ || w == saves_) {
+            list = static_cast<CCheckedList*>(w);
+            break;
+        }
+    }
+    if (list == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr) {
+        return;
+    }
+    if (interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
+        SelectAllOver(list);
+    }
+}
+
+void CPropPageSavesPCDatabase::SelectAllOver(CCheckedList* list) {
+    if (list == games_) {
+        store_.ToggleAllSaveChecks();
+    } else if (currentGame_ >= 0 && currentGame_ < static_cast<int>(store_.games.size())) {
+        SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
+        int value = GameCheckStateOf(game) == 1 ? 0 : 1;
+        for (SaveEntry& save : game.saves) {
+            save.checked = value;
+        }
+        game.checkState = value;
+    }
+    RefreshSaves();
+}
+
+void CPropPageSavesPCDatabase::RenameCurrentGame() {
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr || currentGame_ < 0 ||
+        currentGame_ >= static_cast<int>(store_.games.size())) {
+        return;
+    }
+    std::string oldName = store_.games[static_cast<size_t>(currentGame_)].gameName;
+    std::optional<std::string> name = interaction->AskGameName(oldName);
+    if (!name || !RenameSaveGame(store_, static_cast<size_t>(currentGame_), *name)) {
+        return;
+    }
+    // The renamed game keeps the selection wherever the sort puts it.
+    store_.SortStore();
+    for (size_t g = 0; g < store_.games.size(); ++g) {
+        if (store_.games[g].gameName == *name) {
+            currentGame_ = static_cast<int>(g);
+            break;
+        }
+    }
+    RefreshSaves();
+}
+
+void CPropPageSavesPCDatabase::EditCurrentSaveDetails() {
+    Interaction* interaction = CurrentInteraction();
+    int save = saves_->GetCurSel();
+    if (interaction == nullptr || currentGame_ < 0 ||
+        currentGame_ >= static_cast<int>(store_.games.size()) || save < 0 ||
+        save >= static_cast<int>(store_.games[static_cast<size_t>(currentGame_)].saves.size())) {
+        return;
+    }
+    const SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
+    const SaveEntry& entry = game.saves[static_cast<size_t>(save)];
+    std::optional<SaveDetailsFields> fields =
+        interaction->EditSaveDetails(SaveDetailsFields{entry.saveName, game.gameName, entry.notes});
+    if (!fields || !EditSaveDetails(store_, static_cast<size_t>(currentGame_),
+                                    static_cast<size_t>(save), *fields)) {
+        return;
+    }
+    RefreshSaves();
+}
+
+}  // namespace kx

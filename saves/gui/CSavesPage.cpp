@@ -1,0 +1,373 @@
+#include "saves/gui/CSavesPage.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPainter>
+#include <QUrl>
+#include <thread>
+
+#include "app/Settings.h"
+#include "link/SaveTransfer.h"
+#include "online/Internet.h"
+#include "online/OnlineSearch.h"
+#include "online/gui/DownloadDialog.h"
+#include "online/gui/ProgressDialog.h"
+#include "platform/AtomicFile.h"
+#include "platform/Interaction.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "res/Constants.h"
+#include "res/Strings.h"
+#include "saves/SavesCommands.h"
+#include "saves/gui/CPropPageSavesOnline.h"
+#include "saves/gui/CPropPageSavesPCDatabase.h"
+#include "saves/gui/SavesLayout.h"
+#include "ui/MailSession.h"
+#include "ui/gui/AddToolTip.h"
+#include "ui/gui/CCheckedList.h"
+#include "ui/gui/CSkinButton.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/QtMessageTarget.h"
+#include "ui/gui/Skin.h"
+#include "ui/gui/WindowMessageEvent.h"
+
+namespace kx {
+namespace {
+
+struct ButtonSpec {
+    int id;
+    int slot;  // after 1020 and 1021 swapped places
+    int normal, hover, pressed;
+    const char* caption;
+};
+
+// 1020 ("Get From Cart") has no bitmaps: it stays a blank, disabled slot.
+constexpr ButtonSpec kButtons[] = {
+    {CSavesPage::kBackupSelected, 0, 190, 189, 188, "SavesCaptionRestore"},
+    {CSavesPage::kDeleteChecked, 1, 193, 192, 191, "SavesCaptionDelete"},
+    {CSavesPage::kSendChecked, 2, 212, 211, 210, "SavesCaptionSend"},
+    {CSavesPage::kGetFromCart, 4, 0, 0, 0, nullptr},
+    {CSavesPage::kImportSaves, 3, 260, 261, 262, "ImportSaves"},
+    {CSavesPage::kWebSite, 5, 207, 214, 213, "SavesCaptionWebSite"},
+};
+
+}  // namespace
+
+CSavesPage::CSavesPage(QWidget* parent, SaveStore* pcStore)
+    : QWidget(parent),
+      pcStore_(pcStore ? *pcStore : PcSaveStore()),
+      importInitialName_(DocumentsDirectory() + "*.*"),
+      target_(QtMessageTarget::Create(this)) {
+    setFixedSize(SavesLayout::kPage.size());
+    setFocusPolicy(Qt::StrongFocus);
+    viewHeader_ = Skin::Bitmap(183);
+    onlineHeader_ = Skin::Bitmap(327);
+
+    for (const ButtonSpec& spec : kButtons) {
+        auto* button = new CSkinButton(this, spec.id);
+        button->setGeometry(SavesLayout::ButtonSlot(spec.slot));
+        if (spec.normal != 0) {
+            button->SetBitmaps(spec.normal, spec.hover, spec.pressed);
+            button->SetState(1, false);
+            button->setText(FromCore(NamedString(spec.caption)));
+        } else {
+            button->SetState(0, false);
+            button->setEnabled(false);
+        }
+        const int id = spec.id;
+        connect(button, &CSkinButton::clicked, this, [this, id] { OnCommand(id); });
+        buttons_[spec.id] = button;
+    }
+
+    pcPage_ = new CPropPageSavesPCDatabase(pcStore_, this);
+    pcPage_->setGeometry(SavesLayout::kFrame);
+    pcPage_->hide();
+    onlinePage_ = new CPropPageSavesOnline(onlineStore_, this);
+    onlinePage_->setGeometry(SavesLayout::kFrame);
+    onlinePage_->hide();
+    ShowSource(source_);
+}
+
+CSavesPage::~CSavesPage() {
+    target_->Detach();
+    if (disabled_ != nullptr && disabled_ != window()) {
+        disabled_->setEnabled(true);
+    }
+}
+
+void CSavesPage::SetMainWindow(QWidget* mainWindow, MessageTarget* mainWindowTarget) {
+    mainWindow_ = mainWindow;
+    onlinePage_->SetMainWindowTarget(mainWindowTarget);
+}
+
+MessageTarget* CSavesPage::Target() const {
+    return target_.get();
+}
+
+CSkinButton* CSavesPage::Button(int id) const {
+    auto found = buttons_.find(id);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+void CSavesPage::RegisterTooltips(int source) {
+    AddToolTip(Button(kImportSaves), 32);
+    AddToolTip(Button(kGetFromCart), 31);
+    AddToolTip(Button(kWebSite), 362);
+    if (source == kSourcePcDatabase) {
+        AddToolTip(Button(kDeleteChecked), 29);
+        AddToolTip(Button(kSendChecked), 30);
+        AddToolTip(Button(kBackupSelected), 27);
+        AddToolTip(pcPage_->SavesList(), 14);
+        AddToolTip(pcPage_->GamesList(), 13);
+    } else {
+        AddToolTip(Button(kBackupSelected), 28);
+        AddToolTip(onlinePage_->SavesList(), 12);
+        AddToolTip(onlinePage_->GamesList(), 11);
+        AddToolTip(onlinePage_->SearchButton(), 17);
+        AddToolTip(onlinePage_->SearchField(), 18);
+    }
+}
+
+void CSavesPage::ShowSource(int source) {
+    if (source != kSourcePcDatabase && source != kSourceOnline) {
+        return;
+    }
+    QWidget* shown = source == kSourcePcDatabase ? static_cast<QWidget*>(pcPage_) : onlinePage_;
+    QWidget* hidden = source == kSourcePcDatabase ? static_cast<QWidget*>(onlinePage_) : pcPage_;
+    hidden->hide();
+    shown->setGeometry(SavesLayout::kFrame);
+    shown->show();
+    RegisterTooltips(source);
+    source_ = source;
+
+    CSkinButton* backup = Button(kBackupSelected);
+    if (source == kSourcePcDatabase) {
+        backup->SetBitmaps(209, 208, 215);
+        backup->setText(FromCore(NamedString("SavesCaptionRestore")));
+    } else {
+        backup->SetBitmaps(196, 195, 194);
+        backup->setText(FromCore(NamedString("SavesCaptionDownload")));
+    }
+    Button(kSendChecked)->SetBitmaps(212, 211, 210);
+    const bool pc = source == kSourcePcDatabase;
+    Button(kDeleteChecked)->setEnabled(pc);
+    Button(kSendChecked)->setEnabled(pc);
+    Button(kImportSaves)->setEnabled(pc);
+
+    if (pc) {
+        pcPage_->OnShow();
+    } else {
+        onlinePage_->OnShow();
+    }
+    update();
+}
+
+void CSavesPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Skin::WindowColor());
+    painter.drawPixmap(SavesLayout::kViewHeader, viewHeader_,
+                       QRect(0, 0, SavesLayout::kViewHeaderWidth, viewHeader_.height()));
+    if (source_ == kSourcePcDatabase) {
+        painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(186));
+    } else {
+        painter.drawPixmap(SavesLayout::kPageHeader + QPoint(0, 18), onlineHeader_);
+    }
+}
+
+void CSavesPage::focusInEvent(QFocusEvent*) {
+    if (source_ == kSourcePcDatabase) {
+        pcPage_->GamesList()->setFocus();
+    } else {
+        onlinePage_->GamesList()->setFocus();
+    }
+}
+
+void CSavesPage::UpdateButtonHover() {
+    for (const auto& [id, button] : buttons_) {
+        if (id != kGetFromCart) {
+            button->UpdateHover();
+        }
+    }
+    if (source_ == kSourceOnline) {
+        onlinePage_->SearchButton()->UpdateHover();
+    }
+}
+
+void CSavesPage::RefreshSaves() {
+    pcPage_->RefreshSaves();
+}
+
+void CSavesPage::SetOnlineResults(const std::vector<OnlineSave>& results) {
+    onlinePage_->SetResults(results);
+}
+
+void CSavesPage::OnCommand(int id) {
+    switch (id) {
+        case kBackupSelected:
+            if (source_ == kSourcePcDatabase) {
+                RestoreSelected();
+            } else {
+                DownloadChecked();
+            }
+            break;
+        case kDeleteChecked:
+            DeleteChecked();
+            break;
+        case kSendChecked:
+            SendChecked();
+            break;
+        case kImportSaves:
+            ImportSaves();
+            break;
+        case kWebSite:
+            QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebSiteAddress)));
+            break;
+        default:  // 1020 does nothing
+            break;
+    }
+}
+
+QWidget* CSavesPage::WindowToDisable() {
+    return mainWindow_ != nullptr ? mainWindow_ : window();
+}
+
+void CSavesPage::BeginWorker(int textId) {
+    progress_ = std::make_unique<ProgressDialog>(FromCore(LoadString(textId)));
+    progressTarget_ = progress_->Target();
+    progressTarget_->Post(WindowMessage{WM_PROGRESS_TEXT, 0, 0, LoadString(textId)});
+    disabled_ = WindowToDisable();
+    disabled_->setEnabled(false);
+}
+
+void CSavesPage::EndWorker() {
+    if (disabled_ != nullptr) {
+        disabled_->setEnabled(true);
+        disabled_ = nullptr;
+    }
+    progress_.reset();
+    progressTarget_.reset();
+}
+
+void CSavesPage::RestoreSelected() {
+    if (progress_) {
+        return;  // one cartridge operation at a time
+    }
+    BeginWorker(329);
+    SaveRestoreParams params;
+    params.notify = target_.get();
+    params.progress = progressTarget_.get();
+    params.gameIndex = pcPage_->GamesList()->GetCurSel();
+    params.saveIndex = pcPage_->SavesList()->GetCurSel();
+    params.store = &pcStore_;
+    params.link = link_;
+    // The thread keeps both message targets alive: a page closed meanwhile is told nothing.
+    std::thread([params, notify = target_, progress = progressTarget_] {
+        SaveRestoreWorker(params);
+    }).detach();
+}
+
+void CSavesPage::StartCartridgeBackup() {
+    if (progress_) {
+        return;
+    }
+    BeginWorker(334);
+    SaveBackupParams params;
+    params.notify = target_.get();
+    params.progress = progressTarget_.get();
+    params.store = &pcStore_;
+    params.link = link_;
+    std::thread([params, notify = target_, progress = progressTarget_] {
+        SaveBackupWorker(params);
+    }).detach();
+    ShowSource(kSourcePcDatabase);
+}
+
+void CSavesPage::DownloadChecked() {
+    std::string folder = SavedGamesDirectory();
+    SaveDownloadPlan plan = PlanOnlineSaveDownloads(onlineStore_, folder);
+    if (plan.checkedCount == 0 || plan.urls.empty()) {
+        return;
+    }
+    MakeDirectories(folder);
+    DownloadDialog dialog(plan.urls, plan.destinations, LoadString(328), transfers_, this);
+    dialog.SetConnectivityCheck([] { return InternetAutodial() && InternetConnected(); });
+    if (dialog.Run() == DownloadDialog::kOk) {
+        AddDownloadedSaves(pcStore_, plan);
+    }
+}
+
+void CSavesPage::DeleteChecked() {
+    if (source_ == kSourcePcDatabase && DeleteCheckedSavesAsked(pcStore_)) {
+        RefreshSaves();
+    }
+}
+
+void CSavesPage::SendChecked() {
+    std::vector<std::string> paths = CheckedSavePaths(pcStore_);
+    if (source_ != kSourcePcDatabase || paths.empty()) {
+        return;
+    }
+    int command = ShowSendMenu();
+    if (command == kSendByEmail) {
+        MailMessage message;
+        message.subject = LoadString(352);
+        message.body = LoadString(351);
+        for (const std::string& path : paths) {
+            message.attachments.push_back(MailAttachment{path, ""});
+        }
+        SavesWaitCursorPause(500, 0);
+        SendMailWithAttachments(message, 274, MB_ICONEXCLAMATION);
+        if (mainWindow_ != nullptr) {
+            mainWindow_->raise();
+        }
+    } else if (command == kSendToFile) {
+        Interaction* interaction = CurrentInteraction();
+        std::optional<std::string> folder =
+            interaction != nullptr ? interaction->BrowseFolder("") : std::nullopt;
+        if (folder) {
+            SendCheckedSavesToFolder(pcStore_, *folder);
+        }
+    }
+}
+
+void CSavesPage::ImportSaves() {
+    Interaction* interaction = CurrentInteraction();
+    if (source_ != kSourcePcDatabase || interaction == nullptr) {
+        return;
+    }
+    FileDialogRequest request;
+    request.defaultExtension = "qbs";
+    request.filter = NamedString("SavesFileFilter");
+    request.initialPath = importInitialName_;
+    request.allowMultiple = true;
+    request.promptOverwrite = true;
+    std::vector<std::string> paths = interaction->OpenFiles(request);
+    if (paths.empty()) {
+        return;
+    }
+    ImportSaveFiles(pcStore_, paths);
+    SavesWaitCursorPause(300, 0);
+    RefreshSaves();
+}
+
+void CSavesPage::customEvent(QEvent* event) {
+    if (WindowMessage* message = AsWindowMessage(event)) {
+        if (message->id == WM_WORKER_DONE) {
+            OnWorkerDone(message->wParam);
+        }
+    }
+}
+
+void CSavesPage::OnWorkerDone(uint64_t code) {
+    if (code == kRestoreDone) {
+        EndWorker();
+    } else if (code == kBackupDone) {
+        EndWorker();
+        RefreshSaves();
+        ShowSource(kSourcePcDatabase);
+    } else {
+        ShowMessageId(291);
+    }
+}
+
+}  // namespace kx

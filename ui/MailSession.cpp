@@ -1,0 +1,186 @@
+#include "ui/MailSession.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/AtomicFile.h"
+#include "platform/Interaction.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Win1252.h"
+#include "res/Strings.h"
+
+extern char** environ;
+
+namespace kx {
+namespace {
+
+constexpr const char* kMailProgramName = "xdg-email";
+
+std::mutex g_lock;
+std::string g_program;  // empty while not loaded
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The composer reads the attachment's name from the file, so a file that must arrive under
+// another name is copied into a folder of its own, made afresh for each message so that two
+// sends never share (or overwrite) an attachment the composer may still be reading.
+std::optional<std::string> PrepareAttachment(const MailAttachment& attachment) {
+    const std::string wanted = FileNameOf(attachment.name);
+    if (wanted.empty() || wanted == "." || wanted == ".." ||
+        wanted == FileNameOf(attachment.path)) {
+        return attachment.path;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(attachment.path, bytes)) {
+        return std::nullopt;
+    }
+    std::string folder = TempDirectory() + "kobaltrix-mail-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        return std::nullopt;
+    }
+    const std::string copy = JoinPath(folder, wanted);
+    if (!WriteFileAtomically(copy, bytes)) {
+        return std::nullopt;
+    }
+    return copy;
+}
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all;
+    all.reserve(arguments.size() + 1);
+    all.push_back(program);
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int MailSession::Load() {
+    std::lock_guard guard(g_lock);
+    g_program.clear();
+    const char* searchPath = std::getenv("PATH");
+    std::string_view rest = searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    bool sawUnusable = false;
+    while (true) {
+        const size_t colon = rest.find(':');
+        const std::string_view part = rest.substr(0, colon);
+        // An empty entry of the search path means the current folder.
+        const std::string folder = part.empty() ? std::string(1, '.') : std::string(part);
+        const std::string candidate = JoinPath(folder, kMailProgramName);
+        if (IsRegularFile(candidate)) {
+            if (access(candidate.c_str(), X_OK) == 0) {
+                g_program = candidate;
+                return kMailLoaded;
+            }
+            sawUnusable = true;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return sawUnusable ? kMailProgramUnusable : kMailNoProgram;
+}
+
+int MailSession::Unload() {
+    std::lock_guard guard(g_lock);
+    g_program.clear();
+    return 0;
+}
+
+bool MailSession::Loaded() {
+    std::lock_guard guard(g_lock);
+    return !g_program.empty();
+}
+
+std::string MailSession::ProgramPath() {
+    std::lock_guard guard(g_lock);
+    return g_program;
+}
+
+std::vector<std::string> MailSession::Arguments(const MailMessage& message,
+                                                const std::vector<std::string>& attachPaths) {
+    // The texts are kept as Windows-1252 bytes; the composer is told they come as UTF-8.
+    std::vector<std::string> arguments = {"--utf8", "--subject", Utf8From1252(message.subject),
+                                          "--body", Utf8From1252(message.body)};
+    for (const std::string& path : attachPaths) {
+        arguments.push_back("--attach");
+        arguments.push_back(path);
+    }
+    return arguments;
+}
+
+int MailSession::SendMail(const MailMessage& message) {
+    const std::string program = ProgramPath();
+    if (program.empty()) {
+        return -1;
+    }
+    std::vector<std::string> attachPaths;
+    for (const MailAttachment& attachment : message.attachments) {
+        std::optional<std::string> path = PrepareAttachment(attachment);
+        if (!path) {
+            return -1;
+        }
+        attachPaths.push_back(std::move(*path));
+    }
+    return RunAndWait(program, Arguments(message, attachPaths));
+}
+
+bool SendMailWithAttachments(const MailMessage& message, int failureId, unsigned failureType) {
+    bool sent = false;
+    if (MailSession::Load() == kMailLoaded) {
+        sent = MailSession::SendMail(message) == 0;
+    }
+    if (!sent) {
+        ShowMessageId(failureId, failureType);
+    }
+    MailSession::Unload();
+    return sent;
+}
+
+int ShowSendMenu() {
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr) {
+        return 0;
+    }
+    switch (interaction->PopupMenu({NamedString("Email"), NamedString("File")})) {
+        case 0:
+            return kSendByEmail;
+        case 1:
+            return kSendToFile;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace kx
