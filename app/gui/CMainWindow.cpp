@@ -19,8 +19,9 @@
 #include "app/Settings.h"
 #include "app/WindowlessDownload.h"
 #include "app/gui/MainWindowSkin.h"
-#include "app/gui/ViewPlaceholder.h"
 #include "codes/PcCodeDatabase.h"
+#include "codes/gui/CCodesPage.h"
+#include "codes/gui/CPropPageCodesPCDatabase.h"
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
 #include "link/DeviceWorker.h"
@@ -37,6 +38,7 @@
 #include "platform/MessageBox.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
+#include "saves/gui/CSavesPage.h"
 #include "ui/gui/AddToolTip.h"
 #include "ui/gui/BusyWindow.h"
 #include "ui/gui/CSkinButton.h"
@@ -96,11 +98,18 @@ CMainWindow::CMainWindow(QWidget* parent)
     MakeButton(kOnline, 227, 226, 225, {504, 436, 156, 35}, 362, "AppCaptionOnline")
         ->SetTextRect(QRect(QPoint(10, 10), QPoint(142, 21)));
 
-    codesPage_ = new ViewPlaceholder(1, this);
-    savesPage_ = new ViewPlaceholder(2, this);
-    for (ViewPlaceholder* page : {codesPage_, savesPage_}) {
-        page->setGeometry(MainWindowSkin::PageRect());
-        page->hide();
+    // The codes page lays itself out in the window's own coordinates from its origin; the saves
+    // page fills the page frame.
+    codesPage_ = new CCodesPage(this, QPoint(30, 100));
+    codesPage_->move(30, 100 + MainWindowSkin::kCodesPageDrop);
+    codesPage_->SetMainWindow(this, target_.get());
+    codesPage_->hide();
+    savesPage_ = new CSavesPage(this);
+    savesPage_->SetMainWindow(this, target_.get());
+    savesPage_->setGeometry(MainWindowSkin::PageRect());
+    savesPage_->hide();
+    for (auto& [id, button] : buttons_) {
+        button->raise();  // above the pages where they meet
     }
 
     drag_ = new FramelessDrag(this, QRect(QPoint(30, 100), QPoint(730, 530)));
@@ -206,18 +215,17 @@ void CMainWindow::ShowView(int view) {
     if (view == currentView_) {
         return;
     }
-    ViewPlaceholder* leaving = currentView_ == 1 ? codesPage_ : savesPage_;
+    QWidget* leaving = currentView_ == 1 ? static_cast<QWidget*>(codesPage_) : savesPage_;
     if (currentView_ != 0) {
         leaving->hide();
     }
     currentView_ = view;
     AddToolTip(Button(kPcDatabase), 364);
     AddToolTip(Button(kCartridge), view == 1 ? 365 : 366);
-    ViewPlaceholder* page = view == 1 ? codesPage_ : savesPage_;
-    page->setGeometry(MainWindowSkin::PageRect());
+    QWidget* page = view == 1 ? static_cast<QWidget*>(codesPage_) : savesPage_;
     page->show();
     SetViewBitmaps();
-    Highlight(kCartridge + page->Source());
+    Highlight(kCartridge + (view == 1 ? codesPage_->CodesSource() : savesPage_->SavesSource()));
     page->setFocus();
     RefreshStatistics(true);
     update();
@@ -262,38 +270,12 @@ void CMainWindow::OnSourceButton(int id) {
         // The cartridge has no list of saves to show: its button backs up the inserted game's
         // save, and the view shows the PC store it lands in, whatever the backup's outcome.
         Highlight(kPcDatabase);
-        StartCartridgeBackup();
-        savesPage_->ShowSource(1);
+        savesPage_->StartCartridgeBackup();
+        savesPage_->ShowSource(CSavesPage::kSourcePcDatabase);
     } else {
         savesPage_->ShowSource(source);
         Highlight(id);
     }
-    RefreshStatistics(true);
-}
-
-void CMainWindow::StartCartridgeBackup() {
-    if (backupThread_.joinable() || flashThread_.joinable()) {
-        return;  // one cartridge operation at a time
-    }
-    OpenProgress();
-    SaveBackupParams params;
-    params.notify = target_.get();
-    params.progress = progress_->Target().get();
-    params.store = &PcSaveStore();
-    params.storedPath = &backupPath_;
-    backupPath_.clear();
-    backupThread_ = StartSaveBackup(params);
-}
-
-void CMainWindow::OnWorkerDone(uint64_t code) {
-    if (code != kSaveBackupDone || !backupThread_.joinable()) {
-        return;
-    }
-    backupThread_.join();
-    PcSaveStore().SortStore();
-    CloseProgress();
-    ComeBack();
-    savesPage_->Refresh();
     RefreshStatistics(true);
 }
 
@@ -305,16 +287,15 @@ void CMainWindow::HandleOpenedFile(const std::string& path) {
         case OpenedFileKind::SaveFile:
             ShowView(2);
             PcSaveStore().ImportSaveFile(path);
-            PcSaveStore().SortStore();
-            savesPage_->ShowSource(1);
-            savesPage_->Refresh();
+            savesPage_->ShowSource(CSavesPage::kSourcePcDatabase);
+            savesPage_->RefreshSaves();
             Highlight(kPcDatabase);
             break;
         case OpenedFileKind::CodeFile:
             MergeCodeFileIntoPcDatabase(path);
             ShowView(1);
             codesPage_->ShowSource(1);
-            codesPage_->Refresh();
+            codesPage_->PcDatabasePage()->Refresh();
             Highlight(kPcDatabase);
             break;
         case OpenedFileKind::Ignored:
@@ -370,7 +351,11 @@ void CMainWindow::Tick101() {
     if (meterLevel_ != shownMeterLevel_) {
         update(kMeterRect);
     }
-    (currentView_ == 2 ? savesPage_ : codesPage_)->UpdateButtonHover();
+    if (currentView_ == 2) {
+        savesPage_->UpdateButtonHover();
+    } else {
+        codesPage_->UpdateButtonHover();
+    }
 }
 
 void CMainWindow::Tick113() {
@@ -413,8 +398,8 @@ StatisticsFigures CMainWindow::GatherFigures() const {
 }
 
 void CMainWindow::RefreshStatistics(bool force) {
-    if (backupThread_.joinable()) {
-        return;  // the backup worker is adding to the save store
+    if (!isEnabled()) {
+        return;  // a cartridge worker may be adding to the stores
     }
     StatisticsTexts texts = ComputeStatistics(GatherFigures());
     const bool changed = force || texts.cartridge != statistics_.cartridge ||
@@ -507,9 +492,6 @@ void CMainWindow::customEvent(QEvent* event) {
         case WM_FLASH_FIRMWARE:
             DownloadAndFlashFirmware();
             break;
-        case WM_WORKER_DONE:
-            OnWorkerDone(message->wParam);
-            break;
         default:
             break;
     }
@@ -546,32 +528,9 @@ void CMainWindow::RebuildOnlineResults(int64_t kind) {
     SearchRequest& request = TheSearchRequest();
     ++onlineRebuilds_;
     if (kind == kSearchSaves) {
-        onlineSaves_.Clear();
-        for (const OnlineSave& save : request.savesResults) {
-            SaveEntry entry;
-            entry.saveName = save.saveName;
-            entry.checked = static_cast<int32_t>(save.checked);
-            entry.flags = static_cast<int32_t>(save.flags);
-            entry.path = save.path;
-            entry.notes = save.notes;
-            onlineSaves_.AddEntry(save.gameName, entry);
-        }
-        if (currentView_ == 2 && savesPage_->Source() == 2) {
-            savesPage_->Refresh();
-        }
+        savesPage_->SetOnlineResults(request.savesResults);
     } else {
-        onlineCodes_.Clear();
-        for (const OnlineCheat& found : request.codesResults) {
-            Cheat cheat;
-            cheat.name = found.name;
-            cheat.flags = found.flags;
-            cheat.codes = found.codes;
-            cheat.notes = found.notes;
-            onlineCodes_.AddCheat(found.gameName, std::move(cheat));
-        }
-        if (currentView_ == 1 && codesPage_->Source() == 2) {
-            codesPage_->Refresh();
-        }
+        codesPage_->SetOnlineResults(request.codesResults);
     }
 }
 
@@ -660,7 +619,7 @@ void CMainWindow::DownloadAndFlashFirmware() {
             ::close(fd);
             const std::string url = TheVersionInfo().firmwareLocation;
             if (RunDownload({url}, {*chosen}, std::string()) == DownloadDialog::kOk) {
-                started = ReadAndFlashFirmware(*chosen);
+                started = StartFlash(*chosen);
             }
         }
     }
@@ -670,8 +629,15 @@ void CMainWindow::DownloadAndFlashFirmware() {
 }
 
 bool CMainWindow::ReadAndFlashFirmware(const std::string& path) {
-    if (flashThread_.joinable() || backupThread_.joinable()) {
+    if (!isEnabled()) {
         return false;  // one cartridge operation at a time
+    }
+    return StartFlash(path);
+}
+
+bool CMainWindow::StartFlash(const std::string& path) {
+    if (flashThread_.joinable()) {
+        return false;
     }
     FirmwareFlashStart start;
     start.notify = target_.get();
@@ -734,6 +700,13 @@ void CMainWindow::OpenHelp() {
     }
 }
 
+void CMainWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && initialised_) {
+        RefreshStatistics(true);  // a worker may have changed the figures
+    }
+}
+
 void CMainWindow::keyPressEvent(QKeyEvent* event) {
     // Escape and Enter belong to the pages; they never end the main window.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
@@ -762,7 +735,7 @@ void CMainWindow::done(int result) {
 }
 
 void CMainWindow::JoinWorkers() {
-    for (std::thread* worker : {&flashThread_, &backupThread_, &updateThread_}) {
+    for (std::thread* worker : {&flashThread_, &updateThread_}) {
         if (worker->joinable()) {
             worker->join();
         }

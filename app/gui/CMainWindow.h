@@ -19,18 +19,17 @@
 
 #include "app/InstanceRequest.h"
 #include "app/MainStatistics.h"
-#include "codes/CodeLibrary.h"
 #include "online/gui/DownloadTransfer.h"
-#include "saves/SaveStore.h"
 
 namespace kx {
 
 class BusyWindow;
+class CCodesPage;
+class CSavesPage;
 class CSkinButton;
 class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
-class ViewPlaceholder;
 
 class CMainWindow : public QDialog {
     Q_OBJECT
@@ -104,18 +103,15 @@ class CMainWindow : public QDialog {
 
     // What the tests look at.
     CSkinButton* Button(int id) const;
-    ViewPlaceholder* CodesPage() const { return codesPage_; }
-    ViewPlaceholder* SavesPage() const { return savesPage_; }
+    CCodesPage* CodesPage() const { return codesPage_; }
+    CSavesPage* SavesPage() const { return savesPage_; }
     int Highlighted(int id) const;
     int MeterLevel() const { return meterLevel_; }
     void SetMeterLevel(int level) { meterLevel_ = level; }
     int ActivityCount() const { return activityCount_; }
     const StatisticsTexts& Statistics() const { return statistics_; }
-    const CodeLibrary& OnlineCodes() const { return onlineCodes_; }
-    const SaveStore& OnlineSaves() const { return onlineSaves_; }
     int OnlineRebuilds() const { return onlineRebuilds_; }
     bool FlashRunning() const { return flashThread_.joinable(); }
-    bool BackupRunning() const { return backupThread_.joinable(); }
     bool UpgradeCheckRunning() const { return updateThread_.joinable(); }
     BusyWindow* Busy() const { return busy_; }
     ProgressDialog* Progress() const { return progress_; }
@@ -131,6 +127,7 @@ class CMainWindow : public QDialog {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -140,10 +137,10 @@ class CMainWindow : public QDialog {
     void SetViewBitmaps();
     void Highlight(int sourceButton);
     void OnSourceButton(int id);
-    void StartCartridgeBackup();
-    void OnWorkerDone(uint64_t code);
     void OnOnlineResults(bool final, int64_t kind);
     void RebuildOnlineResults(int64_t kind);
+    // The check and start of a flash, whoever asked for it.
+    bool StartFlash(const std::string& path);
     void OnFirmwareDone();
     void OnUpgradeCheckDone();
     void OnProgramTooOld();
@@ -160,8 +157,8 @@ class CMainWindow : public QDialog {
     QRegion shape_;
     std::map<int, CSkinButton*> buttons_;
     std::map<int, int> highlight_;
-    ViewPlaceholder* codesPage_ = nullptr;
-    ViewPlaceholder* savesPage_ = nullptr;
+    CCodesPage* codesPage_ = nullptr;
+    CSavesPage* savesPage_ = nullptr;
     FramelessDrag* drag_ = nullptr;
     QTimer timer101_;
     QTimer timer113_;
@@ -180,8 +177,6 @@ class CMainWindow : public QDialog {
     uint64_t diskFreeCodes_ = 0;
     uint64_t diskFreeSaves_ = 0;
 
-    CodeLibrary onlineCodes_;
-    SaveStore onlineSaves_;
     qint64 lastPartialRebuildMs_ = -1;
     int onlineRebuilds_ = 0;
 
@@ -189,9 +184,7 @@ class CMainWindow : public QDialog {
     BusyWindow* busy_ = nullptr;
     std::atomic<int32_t> reenable_{0};
     std::thread flashThread_;
-    std::thread backupThread_;
     std::thread updateThread_;
-    std::string backupPath_;
     bool setupStarted_ = false;
     int updateCheckDelayMs_ = 2000;
 

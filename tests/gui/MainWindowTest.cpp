@@ -13,8 +13,9 @@
 
 #include "app/Settings.h"
 #include "app/gui/CMainWindow.h"
-#include "app/gui/ViewPlaceholder.h"
 #include "codes/PcCodeDatabase.h"
+#include "codes/gui/CCodesPage.h"
+#include "link/CartState.h"
 #include "link/CodeListTransfer.h"
 #include "link/FirmwareFile.h"
 #include "online/OnlineSearch.h"
@@ -24,6 +25,7 @@
 #include "res/Strings.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
+#include "saves/gui/CSavesPage.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowScript.h"
 #include "tests/support/CartSim.h"
@@ -78,7 +80,9 @@ FirmwareImage MakeImage(uint8_t seed) {
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    MainWindowTest() : savedDirectory_(ProgramDirectory) {
+    MainWindowTest()
+        : savedDirectory_(ProgramDirectory),
+          cartridge_("KOBALTRIX_CARTRIDGE", "sim:" + dir_.File("no-cartridge")) {
         ProgramDirectory = dir_.Path();
         MakeDirectories(SavedGamesDirectory());
         PcCodeDatabase = CodeLibrary();
@@ -112,6 +116,7 @@ class MainWindowTest : public ::testing::Test {
     ScriptedPrompt prompt_;
     TempDir dir_;
     std::string savedDirectory_;
+    test::EnvGuard cartridge_;  // no cartridge unless a test starts the virtual one
     bool connected_ = false;
     std::unique_ptr<CMainWindow> window_;
 };
@@ -138,7 +143,8 @@ TEST_F(MainWindowTest, StartsOnTheStoredPageAndSwitchesViewsWithTheirBitmapsAndH
 
     for (int id : {CMainWindow::kCartridge, CMainWindow::kOnline, CMainWindow::kPcDatabase}) {
         QTest::mouseClick(window_->Button(id), Qt::LeftButton);
-        EXPECT_EQ(window_->CodesPage()->Source(), id - CMainWindow::kCartridge);
+        ASSERT_TRUE(WaitEnabled());  // the cartridge source reads the cartridge's list
+        EXPECT_EQ(window_->CodesPage()->CodesSource(), id - CMainWindow::kCartridge);
         for (int other :
              {CMainWindow::kCartridge, CMainWindow::kPcDatabase, CMainWindow::kOnline}) {
             EXPECT_EQ(window_->Highlighted(other), other == id ? 2 : 1);
@@ -152,17 +158,15 @@ TEST_F(MainWindowTest, StartsOnTheStoredPageAndSwitchesViewsWithTheirBitmapsAndH
 }
 
 TEST_F(MainWindowTest, CartridgeButtonOfTheSavesViewBacksUpAndEndsOnThePcSourceEvenWhenItFails) {
-    test::EnvGuard nowhere("KOBALTRIX_CARTRIDGE", "sim:" + dir_.File("no-such-socket"));
     Show(2);
     window_->Command(CMainWindow::kOnline);
-    ASSERT_EQ(window_->SavesPage()->Source(), 2);
+    ASSERT_EQ(window_->SavesPage()->SavesSource(), 2);
     window_->Command(CMainWindow::kCartridge);
-    EXPECT_EQ(window_->SavesPage()->Source(), 1);
+    EXPECT_EQ(window_->SavesPage()->SavesSource(), 1);
     EXPECT_EQ(window_->Highlighted(CMainWindow::kPcDatabase), 2);
     EXPECT_EQ(window_->Highlighted(CMainWindow::kCartridge), 1);
     ASSERT_TRUE(WaitEnabled());
-    EXPECT_FALSE(window_->BackupRunning());
-    EXPECT_EQ(window_->Progress(), nullptr);
+    EXPECT_FALSE(window_->SavesPage()->WorkerRunning());
     EXPECT_TRUE(prompt_.SawId(384));
     EXPECT_EQ(PcSaveStore().SaveCount(), 0);
 }
@@ -173,8 +177,8 @@ TEST_F(MainWindowTest, CartridgeButtonOfTheSavesViewStoresTheInsertedGamesSave) 
     window_->Command(CMainWindow::kCartridge);
     ASSERT_TRUE(WaitEnabled());
     EXPECT_EQ(PcSaveStore().SaveCount(), 1);
-    EXPECT_EQ(window_->Statistics().pc[0], "1  ");
-    EXPECT_EQ(window_->SavesPage()->Source(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->Statistics().pc[0] == "1  "; }, kWaitMs));
+    EXPECT_EQ(window_->SavesPage()->SavesSource(), 1);
 }
 
 TEST_F(MainWindowTest, OpenedFilesGoByTheirEndingIgnoringCase) {
@@ -182,14 +186,14 @@ TEST_F(MainWindowTest, OpenedFilesGoByTheirEndingIgnoringCase) {
     const std::string codes = MakeCodeFile(dir_.File("In/CODES.QBC"), "Golden Sun", "Coins");
     window_->HandleOpenedFile(codes);
     EXPECT_EQ(window_->CurrentView(), 1);
-    EXPECT_EQ(window_->CodesPage()->Source(), 1);
+    EXPECT_EQ(window_->CodesPage()->CodesSource(), 1);
     ASSERT_EQ(PcCodeDatabase.games.size(), 1u);
     EXPECT_TRUE(FileExists(PcCodeDatabasePath()));
 
     const std::string save = MakeSaveFile(dir_.File("In/Zelda.QbS"), "Zelda", "Dungeon 4");
     window_->HandleOpenedFile(save);
     EXPECT_EQ(window_->CurrentView(), 2);
-    EXPECT_EQ(window_->SavesPage()->Source(), 1);
+    EXPECT_EQ(window_->SavesPage()->SavesSource(), 1);
     EXPECT_EQ(window_->Highlighted(CMainWindow::kPcDatabase), 2);
     EXPECT_EQ(PcSaveStore().SaveCount(), 1);
 
@@ -281,7 +285,7 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
     };
     post(WM_ONLINE_SEARCH_PARTIAL);
     EXPECT_EQ(window_->OnlineRebuilds(), 1);
-    EXPECT_EQ(window_->OnlineCodes().games.size(), 1u);
+    EXPECT_EQ(window_->CodesPage()->OnlineResults().games.size(), 1u);
     post(WM_ONLINE_SEARCH_PARTIAL);  // too soon after the last one
     EXPECT_EQ(window_->OnlineRebuilds(), 1);
     post(WM_ONLINE_SEARCH_DONE);
@@ -302,7 +306,7 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
     }
     window_->Target()->Post(WindowMessage{WM_ONLINE_SEARCH_DONE, 0, kSearchSaves, {}});
     QCoreApplication::sendPostedEvents(window_.get());
-    EXPECT_EQ(window_->OnlineSaves().SaveCount(), 1);
+    EXPECT_EQ(window_->SavesPage()->OnlineStore().SaveCount(), 1);
     std::lock_guard<std::mutex> hold(request.resultsLock);
     request.codesResults.clear();
     request.savesResults.clear();
@@ -414,8 +418,15 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseAndTheCloseButtonEndsWithOne) {
 }
 
 TEST_F(MainWindowTest, PicturesOfBothViewsAndEverySource) {
+    CartState cart = DefaultCartState();
+    cart.games.push_back(CartGame{
+        "Golden Sun",
+        {CartCheat{1, "Max Coins", {0x0a1b2c3d}}, CartCheat{1, "Walk Through Walls", {0x1234}}}});
+    test::CartSim sim({}, &cart);
     PcCodeDatabase.AddCheat("Golden Sun", Cheat{"Max Coins", 0, 0, {"0a1b2c3d"}, ""});
-    MakeSaveFile(SavedGamesDirectory() + "Zelda.qbs", "Zelda", "Dungeon 4");
+    PcCodeDatabase.AddCheat("Metroid Fusion", Cheat{"Infinite Missiles", 0, 0, {"12345678"}, ""});
+    MakeSaveFile(SavedGamesDirectory() + "Zelda.qbs", "Zelda Minish Cap", "Dungeon 4");
+    MakeSaveFile(SavedGamesDirectory() + "Kirby.qbs", "Kirby", "All stars");
     PcSaveStore().LoadDirectory(PcSaveStorePattern());
     Show(1);
     window_->SetMeterLevel(5);
@@ -427,6 +438,7 @@ TEST_F(MainWindowTest, PicturesOfBothViewsAndEverySource) {
                 continue;  // that button starts a backup; the saves view has no such source
             }
             window_->Command(CMainWindow::kCartridge + source);
+            ASSERT_TRUE(WaitEnabled());
             const QString name =
                 QString("main_window_%1_%2").arg(view == 1 ? "codes" : "saves").arg(names[source]);
             EXPECT_FALSE(test::SaveScreenshot(window_.get(), name).isEmpty());
