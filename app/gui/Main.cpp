@@ -10,6 +10,7 @@
 
 #include "app/InstanceRequest.h"
 #include "app/Settings.h"
+#include "app/Shutdown.h"
 #include "app/gui/CMainWindow.h"
 #include "app/gui/InstanceChannel.h"
 #include "codes/PcCodeDatabase.h"
@@ -129,9 +130,7 @@ int main(int argc, char** argv) {
     }
     window->exec();
 
-    kx::WriteStartPage(window->CurrentView());
-    kx::AppClosing = 1;
-    kx::WaitForOnlineWorker();
+    kx::ShutDownProgram(window->CurrentView());
     const bool setupStarted = window->SetupStarted();
     channel.SetHandler({});
     delete window;

@@ -393,6 +393,41 @@ TEST_F(MainWindowTest, UpgradeCheckOffersFirmwareThenDownloadsAndFlashesIt) {
     TheVersionInfo().loaded = 0;
 }
 
+TEST_F(MainWindowTest, ProgramUpgradeDownloadsAndStartsTheSetupAndTheWindowEndsWithOne) {
+    TempDir www;
+    test::HttpTestServer server(www.Path());
+    ASSERT_TRUE(server.Started());
+    test::EnvGuard online("KOBALTRIX_ONLINE", "1");
+    TempDir marks;
+    server.Put("/setup/KobaltrixSetup.sh",
+               "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n");
+    VersionInfo& info = TheVersionInfo();
+    const std::string savedLocation = info.programLocation;
+    const std::string savedName = info.setupFileName;
+    info.programLocation = server.Url("/setup/KobaltrixSetup.sh");
+    info.setupFileName = "KobaltrixSetup.sh";
+    Show(1);
+
+    // Told that this version is too old, the user declines: nothing is fetched.
+    prompt_.Answer(IDNO);
+    window_->Target()->Post(WindowMessage{WM_PROGRAM_TOO_OLD, 0, 0, {}});
+    QCoreApplication::sendPostedEvents(window_.get());
+    EXPECT_TRUE(prompt_.SawId(270));
+    EXPECT_EQ(server.RequestCount("/setup/KobaltrixSetup.sh"), 0u);
+    EXPECT_TRUE(window_->isVisible());
+
+    // The accepted upgrade fetches the setup into the program folder, starts it and ends.
+    window_->Target()->Post(WindowMessage{WM_START_SETUP_DOWNLOAD, 0, 0, {}});
+    QCoreApplication::sendPostedEvents(window_.get());
+    EXPECT_TRUE(window_->SetupStarted());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(window_->result(), 1);
+    EXPECT_TRUE(FileExists(ProgramDirectory + "KobaltrixSetup.sh"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FileExists(marks.File("ran")); }, kWaitMs));
+    info.programLocation = savedLocation;
+    info.setupFileName = savedName;
+}
+
 TEST_F(MainWindowTest, HelpOpensTheShippedIndexPage) {
     QUrl opened;
     window_->SetUrlOpener([&](const QUrl& url) {

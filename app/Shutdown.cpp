@@ -1,0 +1,13 @@
+#include "app/Shutdown.h"
+
+#include "app/Settings.h"
+
+namespace kx {
+
+void ShutDownProgram(int shownPage) {
+    WriteStartPage(shownPage);
+    AppClosing = 1;
+    WaitForOnlineWorker();
+}
+
+}  // namespace kx
