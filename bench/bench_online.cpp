@@ -62,7 +62,10 @@ double TimeSearch(kx::VersionInfo& info, const std::string& text, size_t* found)
     auto start = Clock::now();
     kx::SearchThreadProc(request);
     double seconds = Seconds(start);
-    *found = request.codesResults.size();
+    *found = 0;
+    for (const kx::CodeGame& game : request.codesResults.games) {
+        *found += game.cheats.size();
+    }
     return seconds;
 }
 

@@ -2,10 +2,10 @@
 // one download.
 
 #include <cstdio>
-#include <map>
 
 #include "app/Settings.h"
 #include "cli/Cli.h"
+#include "cli/CliCodes.h"
 #include "cli/Json.h"
 #include "online/DownloadList.h"
 #include "online/OnlineSearch.h"
@@ -82,25 +82,6 @@ int RunVersion(const CliArgs& args) {
     return kExitOk;
 }
 
-// Games in the order their first result came, merged ignoring letter case.
-template <class Record>
-std::vector<std::pair<std::string, std::vector<const Record*>>> ByGame(
-    const std::vector<Record>& records) {
-    std::vector<std::pair<std::string, std::vector<const Record*>>> games;
-    std::map<std::string, size_t> index;
-    for (const Record& record : records) {
-        std::string key = ToLower1252(record.gameName);
-        auto found = index.find(key);
-        if (found == index.end()) {
-            index.emplace(key, games.size());
-            games.push_back({record.gameName, {&record}});
-        } else {
-            games[found->second].second.push_back(&record);
-        }
-    }
-    return games;
-}
-
 void WriteStatistics(JsonWriter& json) {
     const OnlineStatistics& statistics = TheOnlineStatistics();
     json.Key("statistics").BeginObject();
@@ -111,14 +92,13 @@ void WriteStatistics(JsonWriter& json) {
     json.EndObject();
 }
 
-void PrintCodes(const CliArgs& args, const std::vector<OnlineCheat>& results) {
-    auto games = ByGame(results);
+void PrintCodes(const CliArgs& args, const CodeLibrary& results) {
     if (!args.json) {
-        for (const auto& [name, cheats] : games) {
-            for (const OnlineCheat* cheat : cheats) {
-                std::printf("%s / %s:", Utf8From1252(name).c_str(),
-                            Utf8From1252(cheat->name).c_str());
-                for (const std::string& code : cheat->codes) {
+        for (const CodeGame& game : results.games) {
+            for (const Cheat& cheat : game.cheats) {
+                std::printf("%s / %s:", Utf8From1252(game.name).c_str(),
+                            Utf8From1252(cheat.name).c_str());
+                for (const std::string& code : cheat.codes) {
                     std::printf(" %s", code.c_str());
                 }
                 std::printf("\n");
@@ -127,48 +107,36 @@ void PrintCodes(const CliArgs& args, const std::vector<OnlineCheat>& results) {
         return;
     }
     JsonWriter json;
-    json.BeginObject().Key("games").BeginArray();
-    for (const auto& [name, cheats] : games) {
-        json.BeginObject().Key("name").String(name).Key("cheats").BeginArray();
-        for (const OnlineCheat* cheat : cheats) {
-            json.BeginObject().Key("name").String(cheat->name);
-            json.Key("flags").Unsigned(cheat->flags).Key("codes").BeginArray();
-            for (const std::string& code : cheat->codes) {
-                json.String(code);
-            }
-            json.EndArray().Key("notes").String(cheat->notes).EndObject();
-        }
-        json.EndArray().EndObject();
-    }
-    json.EndArray().Key("fileBytes").Unsigned(0);
+    json.BeginObject();
+    WriteCodeLibraryJson(json, results);
     WriteStatistics(json);
     json.EndObject();
     PrintJson(json.Text());
 }
 
-void PrintSaves(const CliArgs& args, const std::vector<OnlineSave>& results) {
-    auto games = ByGame(results);
+// The keys of `saves store`; an online entry's path is the URL of its save file.
+void PrintSaves(const CliArgs& args, const SaveStore& results) {
     if (!args.json) {
-        for (const auto& [name, saves] : games) {
-            for (const OnlineSave* save : saves) {
-                std::printf("%s / %s: %s\n", Utf8From1252(name).c_str(),
-                            Utf8From1252(save->saveName).c_str(), save->path.c_str());
+        for (const SaveGame& game : results.games) {
+            for (const SaveEntry& save : game.saves) {
+                std::printf("%s / %s: %s\n", Utf8From1252(game.gameName).c_str(),
+                            Utf8From1252(save.saveName).c_str(), save.path.c_str());
             }
         }
         return;
     }
     JsonWriter json;
     json.BeginObject().Key("games").BeginArray();
-    for (const auto& [name, saves] : games) {
-        json.BeginObject().Key("name").String(name).Key("saves").BeginArray();
-        for (const OnlineSave* save : saves) {
-            json.BeginObject().Key("name").String(save->saveName);
-            json.Key("path").String(save->path).Key("notes").String(save->notes);
-            json.Key("version").Unsigned(0).EndObject();
+    for (const SaveGame& game : results.games) {
+        json.BeginObject().Key("name").String(game.gameName).Key("saves").BeginArray();
+        for (const SaveEntry& save : game.saves) {
+            json.BeginObject().Key("name").String(save.saveName);
+            json.Key("path").String(save.path).Key("notes").String(save.notes);
+            json.Key("version").Unsigned(save.version).EndObject();
         }
         json.EndArray().EndObject();
     }
-    json.EndArray().Key("totalBytes").Unsigned(0);
+    json.EndArray().Key("totalBytes").Unsigned(results.totalBytes);
     WriteStatistics(json);
     json.EndObject();
     PrintJson(json.Text());

@@ -18,6 +18,8 @@ inline constexpr size_t kDbHeaderBytes = 16;
 inline constexpr size_t kDbTrailerBytes = 10;
 // No name, note or URL comes near this; a longer one marks a broken file.
 inline constexpr uint32_t kDbMaxStringBytes = 1 << 20;
+// Most entries reserved at once from a count the file claims.
+inline constexpr uint32_t kDbReserveLimit = 256;
 
 struct DbCheat {
     std::string name;
@@ -84,6 +86,11 @@ class DatabaseFileReader {
             return false;
         }
         game.cheats.clear();
+        if (keep) {
+            // Room for what the record claims, within a bound, so that a lying count costs
+            // little.
+            game.cheats.reserve(count < kDbReserveLimit ? count : kDbReserveLimit);
+        }
         DbCheat cheat;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t word = 0;
@@ -93,6 +100,9 @@ class DatabaseFileReader {
             cheat.flags = word >> 31;
             uint32_t lines = word & 0x7FFF;
             cheat.codes.clear();
+            if (keep) {
+                cheat.codes.reserve(lines < kDbReserveLimit ? lines : kDbReserveLimit);
+            }
             for (uint32_t k = 0; k < lines; ++k) {
                 uint32_t code = 0;
                 if (!ReadWord(code)) {

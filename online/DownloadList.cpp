@@ -34,7 +34,7 @@ std::string DownloadStatusText(const DownloadProgress& record) {
     return text + FormatText(NamedString(line).c_str(), record.statusText.c_str());
 }
 
-DownloadList::DownloadList(MessageTarget* window) : window_(window) {}
+DownloadList::DownloadList(MessageTarget* window) : file_(window) {}
 
 DownloadList::~DownloadList() {
     Cancel();
@@ -55,17 +55,12 @@ bool DownloadList::Start() {
 void DownloadList::StartFile(size_t index) {
     if (!downloading_) {
         const std::string& destination = destinations[index];
-        // The file is written beside its destination and takes its name only when complete.
-        target_ = std::fopen((destination + ".part").c_str(), "wb");
-        if (target_ == nullptr) {
+        if (!file_.Start(urls[index], destination)) {
             ShowMessage(FormatText(NamedString("CantOpenFile").c_str(), destination.c_str()));
         } else {
             downloading_ = true;
             progress_ = 0;
             maximum_ = 0;
-            feed_ = std::make_unique<CMyAdFeed>(window_);
-            feed_->SetSink(target_);
-            feed_->Open(urls[index]);
         }
     }
 }
@@ -81,27 +76,18 @@ void DownloadList::OnProgress(const DownloadProgress& record) {
     statusText = DownloadStatusText(record);
 }
 
-void DownloadList::CloseTarget(bool keep) {
-    if (target_ != nullptr) {
-        bool written = std::fclose(target_) == 0;
-        target_ = nullptr;
-        std::string part = destinations[current_] + ".part";
-        if (!keep || !written || std::rename(part.c_str(), destinations[current_].c_str()) != 0) {
-            std::remove(part.c_str());
-        }
-    }
-}
-
 bool DownloadList::OnLastData() {
     if (!downloading_) {
         return false;
     }
-    if (feed_) {
-        feed_->Close();
-        feed_.reset();
-    }
-    CloseTarget(true);
+    bool complete = file_.Finish();
     downloading_ = false;
+    if (!complete) {
+        // The file could not be given its name: nothing more is fetched.
+        ShowMessage(
+            FormatText(NamedString("CantOpenFile").c_str(), destinations[current_].c_str()));
+        return false;
+    }
     statusText = NamedString("DownloadDone");
     ++current_;
     if (current_ < urls.size()) {
@@ -112,13 +98,7 @@ bool DownloadList::OnLastData() {
 }
 
 void DownloadList::Cancel() {
-    if (feed_) {
-        feed_->Close();
-        feed_.reset();
-    }
-    if (current_ < destinations.size()) {
-        CloseTarget(false);
-    }
+    file_.Cancel();
     downloading_ = false;
 }
 

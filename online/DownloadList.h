@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "online/FileDownload.h"
 #include "platform/MessageTarget.h"
 #include "ui/MyAdFeed.h"
 
@@ -48,19 +49,16 @@ class DownloadList {
     size_t CurrentIndex() const { return current_; }
     bool Downloading() const { return downloading_; }
     // The running transfer ended without its last data; the dialog waits for Cancel.
-    bool TransferFailed() const { return feed_ && feed_->Failed(); }
+    bool TransferFailed() const { return file_.Failed(); }
     uint32_t Progress() const { return progress_; }
     uint32_t Maximum() const { return maximum_; }
 
   private:
     void StartFile(size_t index);
-    void CloseTarget(bool keep);
 
-    MessageTarget* window_;
     size_t current_ = 0;
     bool downloading_ = false;
-    std::FILE* target_ = nullptr;
-    std::unique_ptr<CMyAdFeed> feed_;
+    FileDownload file_;
     uint32_t progress_ = 0;
     uint32_t maximum_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "app/Settings.h"
+#include "codes/CheatAdder.h"
 #include "online/DatabaseFile.h"
 #include "online/HttpStream.h"
 #include "online/Internet.h"
@@ -58,9 +59,9 @@ bool TakeRestart(SearchRequest& request, std::string& localText) {
 void ClearResults(SearchRequest& request, int32_t kind) {
     std::lock_guard<std::mutex> guard(request.resultsLock);
     if (kind == kSearchCodes) {
-        request.codesResults.clear();
+        request.codesResults.Clear();
     } else {
-        request.savesResults.clear();
+        request.savesResults.Clear();
     }
 }
 
@@ -84,22 +85,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
         start = found + from.size();
     }
     text = std::move(out);
-}
-
-// The code-line rule: eight hexadecimal digits, blanks around them allowed, kept in lower case.
-bool NormalizeCodeLine(std::string& text) {
-    std::string copy = ToLower1252(text);
-    size_t first = copy.find_first_not_of(" \n\r\t");
-    if (first == std::string::npos) {
-        return false;
-    }
-    size_t last = copy.find_last_not_of(" \n\r\t");
-    copy = copy.substr(first, last - first + 1);
-    if (copy.size() != 8 || copy.find_first_not_of("0123456789abcdef") != std::string::npos) {
-        return false;
-    }
-    text = std::move(copy);
-    return true;
 }
 
 uint32_t DecimalCount(const std::string& text) {
@@ -138,19 +123,20 @@ bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics
     return true;
 }
 
-void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set, int32_t kind) {
+// The adder fills the codes results and is made anew whenever they are emptied.
+void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set, int32_t kind,
+             CheatAdder& adder) {
     std::lock_guard<std::mutex> guard(request.resultsLock);
+    Cheat cheat;
     for (size_t row = 0; row < set.RowsFetched(); ++row) {
         if (kind == kSearchCodes) {
-            OnlineCheat cheat;
-            if (MapCodesRow(set.Value(row, 0), set.Value(row, 1), set.Value(row, 2),
-                            set.Value(row, 3), cheat)) {
-                AddCodeResult(request.codesResults, std::move(cheat));
+            if (MapCodesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3), cheat)) {
+                adder.Add(set.Value(row, 0), std::move(cheat));
             }
         } else {
-            AddSaveResult(request.savesResults,
-                          MapSavesRow(set.Value(row, 0), set.Value(row, 1), set.Value(row, 2),
-                                      set.Value(row, 3), info.savesUrlLocation));
+            request.savesResults.AddEntry(std::string(set.Value(row, 0)),
+                                          MapSavesRow(set.Value(row, 1), set.Value(row, 2),
+                                                      set.Value(row, 3), info.savesUrlLocation));
         }
     }
 }
@@ -158,8 +144,8 @@ void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set
 void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
-        request.codesResults.clear();
-        request.savesResults.clear();
+        request.codesResults.Clear();
+        request.savesResults.Clear();
     }
     if (TakeStop(request)) {
         return;
@@ -195,6 +181,7 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         int32_t kind = ReadKind(request);
         request.lastKind = kind;
         ClearResults(request, kind);
+        CheatAdder adder(request.codesResults);
         std::string prepared = PrepareSearchText(localText);
         std::string sql = kind == kSearchCodes ? BuildCodesQuery(info, prepared)
                                                : BuildSavesQuery(info, prepared);
@@ -216,7 +203,7 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
             if (restarted) {
                 break;
             }
-            AddRows(request, info, set, kind);
+            AddRows(request, info, set, kind, adder);
             Post(request, WM_ONLINE_SEARCH_PARTIAL, kind);
             if (!set.FetchNext() && set.Failed()) {
                 NoteError(request, "fetching from the online database failed: " + db.Error());
@@ -244,6 +231,7 @@ template <class Game>
 bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
                       std::string& localText, OnlineStatistics& statistics) {
     DatabaseFileReader<HttpStream> reader(file);
+    CheatAdder adder(request.codesResults);
     DbHeader header;
     if (!reader.ReadHeader(header)) {
         DatabaseReadFailed(request);
@@ -286,16 +274,21 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
         if (match) {
             std::lock_guard<std::mutex> guard(request.resultsLock);
             if constexpr (std::is_same_v<Game, DbCodesGame>) {
+                size_t expected = game.cheats.size();
                 for (DbCheat& cheat : game.cheats) {
-                    AddCodeResult(request.codesResults,
-                                  OnlineCheat{game.name, std::move(cheat.name), 0, cheat.flags & 1u,
-                                              std::move(cheat.codes), std::move(cheat.notes)});
+                    adder.Add(game.name,
+                              Cheat{std::move(cheat.name), 0, cheat.flags & 1u,
+                                    std::move(cheat.codes), std::move(cheat.notes)},
+                              expected);
+                    expected = 0;
                 }
             } else {
+                SaveEntry entry;
                 for (DbSave& save : game.saves) {
-                    AddSaveResult(request.savesResults,
-                                  OnlineSave{game.name, std::move(save.name), 0, 0,
-                                             std::move(save.url), std::move(save.notes)});
+                    entry.saveName = std::move(save.name);
+                    entry.path = std::move(save.url);
+                    entry.notes = std::move(save.notes);
+                    request.savesResults.AddEntry(game.name, entry);
                 }
             }
         }
@@ -310,8 +303,8 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
 void FileSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
-        request.codesResults.clear();
-        request.savesResults.clear();
+        request.codesResults.Clear();
+        request.savesResults.Clear();
     }
     std::string localText;
     {
@@ -387,7 +380,7 @@ void StartOrRedirectSearch(const std::string& text, int32_t kind, MessageTarget*
     SearchRunning = 1;
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
-        request.codesResults.clear();
+        request.codesResults.Clear();
         request.lastError.clear();
     }
     {
@@ -483,8 +476,8 @@ std::string BuildSavesQuery(const VersionInfo& info, const std::string& prepared
                            info.savesPlatformColumn, info.savesPlatformValue);
 }
 
-bool MapCodesRow(std::string_view gameName, std::string_view cheatName, std::string_view codes,
-                 std::string_view notes, OnlineCheat& cheat) {
+bool MapCodesRow(std::string_view cheatName, std::string_view codes, std::string_view notes,
+                 Cheat& cheat) {
     std::string text;
     text.reserve(codes.size() + 1);
     for (char c : ToLower1252(codes)) {
@@ -494,16 +487,16 @@ bool MapCodesRow(std::string_view gameName, std::string_view cheatName, std::str
     }
     ReplaceAll(text, "<br>", "\n");
     text += '\n';
-    cheat = OnlineCheat{};
-    cheat.gameName = gameName;
+    cheat = Cheat{};
     cheat.name = cheatName;
     cheat.notes = notes;
+    std::string line;
     size_t start = 0;
     for (size_t feed = text.find('\n'); feed != std::string::npos;
          start = feed + 1, feed = text.find('\n', start)) {
-        std::string line = text.substr(start, feed - start);
-        if (NormalizeCodeLine(line)) {
-            cheat.codes.push_back(std::move(line));
+        line.assign(text, start, feed - start);
+        if (NormalizeCode(line)) {
+            cheat.codes.push_back(line);
         } else if (line == ".on") {
             cheat.flags = 1;
         } else if (line == ".off") {
@@ -513,26 +506,17 @@ bool MapCodesRow(std::string_view gameName, std::string_view cheatName, std::str
     return !cheat.codes.empty();
 }
 
-OnlineSave MapSavesRow(std::string_view gameName, std::string_view saveName, std::string_view saves,
-                       std::string_view notes, const std::string& urlLocation) {
+SaveEntry MapSavesRow(std::string_view saveName, std::string_view saves, std::string_view notes,
+                      const std::string& urlLocation) {
     std::string name(saveName);
     ReplaceAll(name, "<br>", " ");
     ReplaceAll(name, "<p>", " ");
     ReplaceAll(name, "\n", " ");
-    OnlineSave save;
-    save.gameName = gameName;
+    SaveEntry save;
     save.saveName = std::move(name);
     save.path = urlLocation + std::string(saves);
     save.notes = notes;
     return save;
-}
-
-void AddCodeResult(std::vector<OnlineCheat>& results, OnlineCheat cheat) {
-    results.push_back(std::move(cheat));
-}
-
-void AddSaveResult(std::vector<OnlineSave>& results, OnlineSave save) {
-    results.push_back(std::move(save));
 }
 
 }  // namespace kx

@@ -11,33 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "codes/CodeLibrary.h"
 #include "online/VersionInfo.h"
 #include "platform/MessageTarget.h"
+#include "saves/SaveStore.h"
 
 namespace kx {
 
 inline constexpr int32_t kSearchCodes = 0;
 inline constexpr int32_t kSearchSaves = 1;
-
-// One cheat found online, as the codes results hold it.
-struct OnlineCheat {
-    std::string gameName;
-    std::string name;
-    uint32_t checked = 0;
-    uint32_t flags = 0;  // bit 0: the on flag
-    std::vector<std::string> codes;
-    std::string notes;
-};
-
-// One save found online; path is the URL of its save file.
-struct OnlineSave {
-    std::string gameName;
-    std::string saveName;
-    uint32_t checked = 0;
-    uint32_t flags = 0;
-    std::string path;
-    std::string notes;
-};
 
 // The database statistics the main window shows.
 struct OnlineStatistics {
@@ -63,8 +45,10 @@ struct SearchRequest {
 
     // The results lock guards the two stores and lastError.
     std::mutex resultsLock;
-    std::vector<OnlineCheat> codesResults;
-    std::vector<OnlineSave> savesResults;
+    // Saves are grouped by game with `path` the URL of the save file; cheats by game, added as
+    // AddCheat adds them (names cut to 20 bytes, games merged ignoring case, duplicates skipped).
+    CodeLibrary codesResults;
+    SaveStore savesResults;
     std::string lastError;  // why the last search ended early, for diagnostics
 
     std::atomic<uint32_t> gamesTotal{0};
@@ -97,14 +81,12 @@ std::string PlatformFilter(const std::string& column, const std::string& value);
 std::string BuildCodesQuery(const VersionInfo& info, const std::string& preparedText);
 std::string BuildSavesQuery(const VersionInfo& info, const std::string& preparedText);
 bool SavesQueryHasNotes(const VersionInfo& info);
-// A codes row as a cheat; false when the code text holds no valid code line.
-bool MapCodesRow(std::string_view gameName, std::string_view cheatName, std::string_view codes,
-                 std::string_view notes, OnlineCheat& cheat);
-OnlineSave MapSavesRow(std::string_view gameName, std::string_view saveName, std::string_view saves,
-                       std::string_view notes, const std::string& urlLocation);
-
-// Adds a result as the result stores do: cheats merged by game, identical ones skipped.
-void AddCodeResult(std::vector<OnlineCheat>& results, OnlineCheat cheat);
-void AddSaveResult(std::vector<OnlineSave>& results, OnlineSave save);
+// A codes row as a cheat (unchecked, its on flag in `flags`); false when the code text holds no
+// valid code line.
+bool MapCodesRow(std::string_view cheatName, std::string_view codes, std::string_view notes,
+                 Cheat& cheat);
+// A saves row as a save entry whose path is urlLocation followed by the Saves value.
+SaveEntry MapSavesRow(std::string_view saveName, std::string_view saves, std::string_view notes,
+                      const std::string& urlLocation);
 
 }  // namespace kx

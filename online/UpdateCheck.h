@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/DeviceLink.h"
 #include "online/VersionInfo.h"
 #include "platform/MessageTarget.h"
 
 namespace kx {
 
+// What GetFirmwareVersion answers when the cartridge cannot be asked.
 inline constexpr uint32_t kFirmwareVersionError = 0xFFFFFFFF;
 
 struct UpdateCheckRequest {
@@ -19,8 +21,9 @@ struct UpdateCheckRequest {
     std::atomic<int32_t>* reenable = nullptr;  // the main window's re-enable flag (1 at start)
     std::chrono::milliseconds initialDelay{2000};
     VersionInfo* info = nullptr;  // null: the process-wide record
-    // Reads the cartridge's firmware version, 0xFFFFFFFF when it cannot be asked.
-    std::function<uint32_t()> firmwareVersion;
+    // Reads the cartridge's firmware version, 0xFFFFFFFF when it cannot be asked; the cartridge
+    // on the process's link unless a caller gives another reader.
+    std::function<uint32_t()> firmwareVersion = [] { return GetFirmwareVersion(); };
 };
 
 // The update check thread procedure: fetch, offer a firmware upgrade (dialog 400), then a program

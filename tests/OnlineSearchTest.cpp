@@ -77,23 +77,25 @@ TEST(OnlineRowTest, CodesTextBecomesCodeLinesAndOnFlag) {
         {"aaaaaaaa\nbbbbbbbb<br><br>", true, 0, {"aaaaaaaa", "bbbbbbbb"}},
     };
     for (const Case& c : cases) {
-        OnlineCheat cheat;
-        EXPECT_EQ(MapCodesRow("Golf", "Infinite", c.codes, "n", cheat), c.added) << c.codes;
+        Cheat cheat;
+        EXPECT_EQ(MapCodesRow("Infinite", c.codes, "n", cheat), c.added) << c.codes;
         if (c.added) {
             EXPECT_EQ(cheat.flags, c.flags) << c.codes;
             EXPECT_EQ(cheat.codes, c.lines) << c.codes;
             EXPECT_EQ(cheat.notes, "n");
-            EXPECT_EQ(cheat.checked, 0u);
+            EXPECT_EQ(cheat.checked, 0);
+            EXPECT_EQ(cheat.name, "Infinite");
         }
     }
 }
 
 TEST(OnlineRowTest, SaveNameLosesMarkupAndPathJoinsTheLocation) {
-    OnlineSave save = MapSavesRow("Golf", "Hole<br>18<p>done\nnow<BR>", "golf1.qbs", "notes",
-                                  "http://127.0.0.1/saves/");
+    SaveEntry save =
+        MapSavesRow("Hole<br>18<p>done\nnow<BR>", "golf1.qbs", "notes", "http://127.0.0.1/saves/");
     EXPECT_EQ(save.saveName, "Hole 18 done now<BR>");
     EXPECT_EQ(save.path, "http://127.0.0.1/saves/golf1.qbs");
-    EXPECT_EQ(save.gameName, "Golf");
+    EXPECT_EQ(save.checked, 0);
+    EXPECT_EQ(save.flags, 0);
     EXPECT_EQ(save.notes, "notes");
 }
 
@@ -131,6 +133,33 @@ class GateWindow : public MessageTarget {
     bool held_ = false;
     bool released_ = false;
 };
+
+// Every cheat of the results as "game/cheat", in library order.
+std::vector<std::string> CheatNames(const CodeLibrary& library) {
+    std::vector<std::string> names;
+    for (const CodeGame& game : library.games) {
+        for (const Cheat& cheat : game.cheats) {
+            names.push_back(game.name + "/" + cheat.name);
+        }
+    }
+    return names;
+}
+
+size_t CheatCount(const CodeLibrary& library) {
+    size_t count = 0;
+    for (const CodeGame& game : library.games) {
+        count += game.cheats.size();
+    }
+    return count;
+}
+
+const Cheat& FirstCheatOf(const CodeLibrary& library, size_t game) {
+    return library.games.at(game).cheats.at(0);
+}
+
+const SaveEntry& SaveAt(const SaveStore& store, size_t game, size_t save) {
+    return store.games.at(game).saves.at(save);
+}
 
 std::vector<TestCodeRow> ManyCodeRows() {
     std::vector<TestCodeRow> rows;
@@ -189,14 +218,6 @@ class OnlineSearchTest : public ::testing::Test {
         EXPECT_EQ(done->lParam, kind);
     }
 
-    static std::vector<std::string> Games(const SearchRequest& request) {
-        std::vector<std::string> names;
-        for (const OnlineCheat& c : request.codesResults) {
-            names.push_back(c.gameName + "/" + c.name);
-        }
-        return names;
-    }
-
     OnlineTestEnv env_;
     ScriptedPrompt prompt_;
     ScriptedUpgrades upgrades_;
@@ -211,13 +232,15 @@ TEST_F(OnlineSearchTest, OdbcCodesSearchMatchesPrefixesOnThePlatform) {
     UseOdbc();
     SearchRequest request;
     RunSearch(request, "GOLF", kSearchCodes);
-    EXPECT_EQ(Games(request),
+    EXPECT_EQ(CheatNames(request.codesResults),
               (std::vector<std::string>{"Golf Pro/Hole in one", "golf deluxe/Par"}));
-    ASSERT_EQ(request.codesResults.size(), 2u);
-    EXPECT_EQ(request.codesResults[0].flags, 1u);
-    EXPECT_EQ(request.codesResults[0].codes, (std::vector<std::string>{"11111111", "22222222"}));
-    EXPECT_EQ(request.codesResults[0].notes, "tee");
-    EXPECT_EQ(request.codesResults[1].notes, "");  // NULL reads as empty
+    ASSERT_EQ(request.codesResults.games.size(), 2u);
+    const Cheat& first = FirstCheatOf(request.codesResults, 0);
+    EXPECT_EQ(first.flags, 1u);
+    EXPECT_EQ(first.checked, 0);
+    EXPECT_EQ(first.codes, (std::vector<std::string>{"11111111", "22222222"}));
+    EXPECT_EQ(first.notes, "tee");
+    EXPECT_EQ(FirstCheatOf(request.codesResults, 1).notes, "");  // NULL reads as empty
     EXPECT_TRUE(request.textTaken);
     // Statistics of the platform: 125 GBA codes rows in 124 games, 3 saves in 2 games.
     EXPECT_EQ(statistics_.codes.load(), 125u);
@@ -235,7 +258,7 @@ TEST_F(OnlineSearchTest, OdbcEmptyTextApostropheAndWindows1252Letters) {
     for (const Case& c : cases) {
         SearchRequest request;
         RunSearch(request, c.text, kSearchCodes);
-        EXPECT_EQ(request.codesResults.size(), c.results) << c.text;
+        EXPECT_EQ(CheatCount(request.codesResults), c.results) << c.text;
         EXPECT_EQ(request.lastError, "") << c.text;
     }
     // 126 rows (one without a valid code line) come in rowsets of 50: three partial notices.
@@ -254,13 +277,15 @@ TEST_F(OnlineSearchTest, OdbcSavesWithAndWithoutANotesColumn) {
         UseOdbc("GBA", notes);
         SearchRequest request;
         RunSearch(request, "golf", kSearchSaves);
-        ASSERT_EQ(request.savesResults.size(), 2u);
-        EXPECT_EQ(request.savesResults[0].saveName, "Hole 18");
-        EXPECT_EQ(request.savesResults[0].path, "http://127.0.0.1/saves/golf1.qbs");
+        ASSERT_EQ(request.savesResults.SaveCount(), 2);
+        ASSERT_EQ(request.savesResults.games.size(), 1u);
+        EXPECT_EQ(request.savesResults.games[0].gameName, "Golf Pro");
+        const SaveEntry& hole = SaveAt(request.savesResults, 0, 0);
+        EXPECT_EQ(hole.saveName, "Hole 18");
+        EXPECT_EQ(hole.path, "http://127.0.0.1/saves/golf1.qbs");
         // Without the column every note reads as empty.
-        EXPECT_EQ(request.savesResults[0].notes,
-                  std::string(notes) == "NULL" ? "" : "after hole 18");
-        EXPECT_EQ(request.savesResults[1].notes, "");
+        EXPECT_EQ(hole.notes, std::string(notes) == "NULL" ? "" : "after hole 18");
+        EXPECT_EQ(SaveAt(request.savesResults, 0, 1).notes, "");
     }
 }
 
@@ -268,7 +293,7 @@ TEST_F(OnlineSearchTest, MissingExtensionIsReportedAndFindsNothing) {
     UseOdbc("GBA", "Notes", false);
     SearchRequest request;
     RunSearch(request, "", kSearchCodes);
-    EXPECT_TRUE(request.codesResults.empty());
+    EXPECT_TRUE(request.codesResults.games.empty());
     EXPECT_NE(request.lastError.find("CONVERT"), std::string::npos) << request.lastError;
     EXPECT_EQ(prompt_.Count(), 0u);  // the search itself ends silently
 }
@@ -279,7 +304,7 @@ TEST_F(OnlineSearchTest, ProgramTooOldSearchesNothingButStillEnds) {
         "[USE_ODBC_SEARCH]\ntrue\n");
     SearchRequest request;
     RunSearch(request, "", kSearchCodes);
-    EXPECT_TRUE(request.codesResults.empty());
+    EXPECT_TRUE(request.codesResults.games.empty());
     EXPECT_EQ(window_.History().front().id, WM_PROGRAM_TOO_OLD);
 }
 
@@ -291,7 +316,7 @@ TEST_F(OnlineSearchTest, RestartWhileFetchingEmptiesThePreviousResults) {
     ASSERT_TRUE(window.WaitHeld());
     {
         std::lock_guard<std::mutex> guard(TheSearchRequest().resultsLock);
-        EXPECT_EQ(TheSearchRequest().codesResults.size(), 50u);
+        EXPECT_EQ(CheatCount(TheSearchRequest().codesResults), 50u);
     }
     StartOrRedirectSearch("golf", kSearchCodes, &window);  // the thread has taken its text
     window.Release();
@@ -300,11 +325,10 @@ TEST_F(OnlineSearchTest, RestartWhileFetchingEmptiesThePreviousResults) {
     EXPECT_EQ(done->lParam, kSearchCodes);
     WaitForOnlineWorker();
     SearchRunning = 0;
-    std::vector<std::string> names;
-    for (const OnlineCheat& c : TheSearchRequest().codesResults) {
-        names.push_back(c.gameName);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"Golf Pro", "golf deluxe", "Golf Pro"}));
+    // The results are a code library: the two cheats of "Golf Pro" share their game.
+    EXPECT_EQ(CheatNames(TheSearchRequest().codesResults),
+              (std::vector<std::string>{"Golf Pro/Hole in one", "Golf Pro/Other platform",
+                                        "golf deluxe/Par"}));
 }
 
 TEST_F(OnlineSearchTest, SavesSearchSwitchesARunningCodesSearchAtItsNextBatch) {
@@ -320,9 +344,9 @@ TEST_F(OnlineSearchTest, SavesSearchSwitchesARunningCodesSearchAtItsNextBatch) {
     EXPECT_EQ(done->lParam, kSearchSaves);
     WaitForOnlineWorker();
     SearchRunning = 0;
-    EXPECT_EQ(TheSearchRequest().savesResults.size(), 2u);
+    EXPECT_EQ(TheSearchRequest().savesResults.SaveCount(), 2);
     // The codes results keep the one batch that came before the switch.
-    EXPECT_EQ(TheSearchRequest().codesResults.size(), 50u);
+    EXPECT_EQ(CheatCount(TheSearchRequest().codesResults), 50u);
 }
 
 TEST_F(OnlineSearchTest, TextGivenBeforeTheThreadTookItSimplyReplacesIt) {
@@ -343,7 +367,7 @@ TEST_F(OnlineSearchTest, TextGivenBeforeTheThreadTookItSimplyReplacesIt) {
     ASSERT_TRUE(window.WaitFor(WM_ONLINE_SEARCH_DONE, 60s).has_value());
     WaitForOnlineWorker();
     SearchRunning = 0;
-    EXPECT_EQ(request.codesResults.size(), 3u);
+    EXPECT_EQ(CheatCount(request.codesResults), 3u);
 }
 
 // File search.
@@ -377,10 +401,10 @@ TEST_F(OnlineFileSearchTest, SubstringMatchStatisticsAndAPartialNoticePerGame) {
                                          1));
     SearchRequest request;
     RunSearch(request, "GOLF", kSearchCodes);
-    ASSERT_EQ(request.codesResults.size(), 1u);
-    EXPECT_EQ(request.codesResults[0].gameName, "Mega Golf");
-    EXPECT_EQ(request.codesResults[0].flags, 1u);
-    EXPECT_EQ(request.codesResults[0].codes, (std::vector<std::string>{"12345678", "9abcdef0"}));
+    ASSERT_EQ(CheatNames(request.codesResults), (std::vector<std::string>{"Mega Golf/Eagle"}));
+    EXPECT_EQ(FirstCheatOf(request.codesResults, 0).flags, 1u);
+    EXPECT_EQ(FirstCheatOf(request.codesResults, 0).codes,
+              (std::vector<std::string>{"12345678", "9abcdef0"}));
     EXPECT_EQ(statistics_.gamesWithCodes.load(), 21u);
     EXPECT_EQ(statistics_.codes.load(), 21u);
     EXPECT_EQ(request.gamesTotal.load(), 21u);
@@ -392,16 +416,50 @@ TEST_F(OnlineFileSearchTest, SubstringMatchStatisticsAndAPartialNoticePerGame) {
 
     SearchRequest all;
     RunSearch(all, "", kSearchCodes);
-    EXPECT_EQ(all.codesResults.size(), 21u);
+    EXPECT_EQ(CheatCount(all.codesResults), 21u);
+    EXPECT_EQ(all.codesResults.games.size(), 21u);
 
     SearchRequest saves;
     RunSearch(saves, "en", kSearchSaves);
-    ASSERT_EQ(saves.savesResults.size(), 1u);
-    EXPECT_EQ(saves.savesResults[0].gameName, "Tennis");
-    EXPECT_EQ(saves.savesResults[0].path, "http://127.0.0.1/s2.qbs");
+    ASSERT_EQ(saves.savesResults.SaveCount(), 1);
+    EXPECT_EQ(saves.savesResults.games[0].gameName, "Tennis");
+    EXPECT_EQ(SaveAt(saves.savesResults, 0, 0).saveName, "S2");
+    EXPECT_EQ(SaveAt(saves.savesResults, 0, 0).path, "http://127.0.0.1/s2.qbs");
     EXPECT_EQ(statistics_.gamesWithSaves.load(), 2u);
     EXPECT_EQ(statistics_.saves.load(), 2u);
     EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+// The results are the program's own stores, so their rules hold: games merged ignoring letter
+// case, names cut to 20 bytes, a repeated cheat or save name left out.
+TEST_F(OnlineFileSearchTest, ResultsFollowTheRulesOfTheCodeLibraryAndTheSaveStore) {
+    UseFiles();
+    env_.Server().Put(
+        "/db/codes.kxd",
+        WriteCodesDatabase(
+            {{"Mega Golf", {{"Eagle", "", 1, {"12345678"}}}},
+             {"MEGA GOLF", {{"EAGLE", "", 0, {"12345678"}}, {"Birdie", "", 0, {"11111111"}}}},
+             {"Golf Tournament Edition 2", {{"A cheat name that is long", "", 0, {"22222222"}}}}},
+            1));
+    env_.Server().Put(
+        "/db/saves.kxd",
+        WriteSavesDatabase(
+            {{"Golf", {{"S1", "", "http://127.0.0.1/a.qbs"}, {"s1", "", "http://127.0.0.1/b.qbs"}}},
+             {"golf", {{"S2", "n", "http://127.0.0.1/c.qbs"}}}},
+            1));
+    SearchRequest codes;
+    RunSearch(codes, "golf", kSearchCodes);
+    EXPECT_EQ(CheatNames(codes.codesResults),
+              (std::vector<std::string>{"Mega Golf/Eagle", "Mega Golf/Birdie",
+                                        "Golf Tournament Edit/A cheat name that is"}));
+    SearchRequest saves;
+    RunSearch(saves, "golf", kSearchSaves);
+    ASSERT_EQ(saves.savesResults.games.size(), 1u);
+    ASSERT_EQ(saves.savesResults.SaveCount(), 2);
+    EXPECT_EQ(SaveAt(saves.savesResults, 0, 0).path, "http://127.0.0.1/a.qbs");
+    EXPECT_EQ(SaveAt(saves.savesResults, 0, 1).saveName, "S2");
+    EXPECT_EQ(SaveAt(saves.savesResults, 0, 1).notes, "n");
+    EXPECT_EQ(SaveAt(saves.savesResults, 0, 1).version, 0u);
 }
 
 TEST_F(OnlineFileSearchTest, BrokenFilesAreRefusedAndKeepWhatWasFound) {
@@ -436,7 +494,7 @@ TEST_F(OnlineFileSearchTest, BrokenFilesAreRefusedAndKeepWhatWasFound) {
         prompt_.Clear();
         SearchRequest request;
         RunSearch(request, "", kSearchCodes);
-        EXPECT_EQ(request.codesResults.size(), c.results);
+        EXPECT_EQ(CheatCount(request.codesResults), c.results);
         EXPECT_EQ(prompt_.Saw("Error opening database!"), c.message);
     }
 }
@@ -453,8 +511,8 @@ TEST_F(OnlineFileSearchTest, RestartDuringTheFileStartsOverWithTheNewText) {
     ASSERT_TRUE(window.queue.WaitFor(WM_ONLINE_SEARCH_DONE, 60s).has_value());
     WaitForOnlineWorker();
     SearchRunning = 0;
-    ASSERT_EQ(TheSearchRequest().codesResults.size(), 1u);
-    EXPECT_EQ(TheSearchRequest().codesResults[0].gameName, "Mega Golf");
+    EXPECT_EQ(CheatNames(TheSearchRequest().codesResults),
+              (std::vector<std::string>{"Mega Golf/Eagle"}));
     EXPECT_EQ(env_.Server().RequestCount("/db/codes.kxd"), 2u);
 }
 
@@ -470,7 +528,7 @@ TEST_F(OnlineFileSearchTest, StopEndsTheSearchAndIsCleared) {
     ASSERT_TRUE(window.queue.WaitFor(WM_ONLINE_SEARCH_DONE, 60s).has_value());
     WaitForOnlineWorker();
     SearchRunning = 0;
-    EXPECT_EQ(TheSearchRequest().codesResults.size(), 1u);
+    EXPECT_EQ(CheatCount(TheSearchRequest().codesResults), 1u);
     EXPECT_EQ(AppClosing.load(), 0);
 }
 

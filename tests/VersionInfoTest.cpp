@@ -5,6 +5,7 @@
 #include "online/VersionInfo.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
+#include "tests/support/CartSim.h"
 #include "tests/support/OnlineTestEnv.h"
 #include "tests/support/ScriptedUpgrades.h"
 
@@ -281,6 +282,71 @@ TEST_F(VersionFetchTest, UpdateCheckPostsItsMessagesInOrder) {
         EXPECT_EQ(ids, c.messages);
         EXPECT_EQ(prompt_.SawId(381), c.shows381);
         EXPECT_EQ(reenable.load(), c.reenable);
+    }
+}
+
+// Without a reader of its own the check asks the cartridge on the process's link.
+TEST_F(VersionFetchTest, UpdateCheckAsksTheVirtualCartridgeForItsFirmware) {
+    env_.PutVersionFile("[CURRENT_APP_VERSION]\n0x101\n[CURRENT_FIRMWARE_VERSION]\n0x20\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        bool running;  // false: no cartridge process at all
+        bool offered;
+        std::vector<uint32_t> messages;
+        bool shows381;
+    } cases[] = {
+        {"older firmware",
+         {"--firmware-version", "10"},
+         true,
+         true,
+         {WM_FLASH_FIRMWARE, WM_UPGRADE_CHECK_DONE},
+         false},
+        {"current firmware",
+         {"--firmware-version", "20"},
+         true,
+         false,
+         {WM_UPGRADE_CHECK_DONE},
+         false},
+        {"no cartridge attached", {"--no-cartridge"}, true, false, {WM_UPGRADE_CHECK_DONE}, true},
+        {"nobody at the socket", {}, false, false, {WM_UPGRADE_CHECK_DONE}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<test::CartSim> cart;
+        std::unique_ptr<test::EnvGuard> nowhere;
+        if (c.running) {
+            cart = std::make_unique<test::CartSim>(c.flags);
+            ASSERT_TRUE(cart->Running());
+        } else {
+            nowhere = std::make_unique<test::EnvGuard>("KOBALTRIX_CARTRIDGE",
+                                                       "sim:" + env_.Dir() + "no-such-socket");
+        }
+        if (c.offered) {
+            upgrades_.Answer(true);
+        }
+        size_t askedBefore = upgrades_.Asked().size();
+        prompt_.Clear();
+        VersionInfo info;
+        MessageQueue window;
+        UpdateCheckRequest request;
+        request.window = &window;
+        request.initialDelay = 0ms;
+        request.info = &info;
+        std::thread worker(UpdateCheckThread, request);
+        ASSERT_TRUE(window.WaitFor(WM_UPGRADE_CHECK_DONE, 60s).has_value());
+        worker.join();
+        std::vector<uint32_t> ids;
+        for (const WindowMessage& m : window.History()) {
+            ids.push_back(m.id);
+        }
+        EXPECT_EQ(ids, c.messages);
+        std::vector<UpgradeQuestion> asked = upgrades_.Asked();
+        ASSERT_EQ(asked.size() - askedBefore, c.offered ? 1u : 0u);
+        if (c.offered) {
+            EXPECT_EQ(asked.back().dialogId, kNewFirmwareDialog);
+        }
+        EXPECT_EQ(prompt_.SawId(381), c.shows381);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "online/DownloadList.h"
+#include "online/Internet.h"
+#include "online/gui/FeedDownloadTransfer.h"
 #include "online/gui/TransferPanel.h"
 #include "platform/MessageBox.h"
 #include "res/Strings.h"
@@ -30,8 +33,8 @@ DownloadDialog::DownloadDialog(std::vector<std::string> urls, std::vector<std::s
       urls_(std::move(urls)),
       destinations_(std::move(destinations)),
       status_(FromCore(statusText)),
-      factory_(std::move(factory)),
-      connected_([] { return true; }),
+      factory_(factory ? std::move(factory) : FeedDownloadTransfer::Factory()),
+      connected_([] { return InternetAutodial() && InternetConnected(); }),
       target_(QtMessageTarget::Create(this)) {
     setModal(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -47,6 +50,11 @@ DownloadDialog::DownloadDialog(std::vector<std::string> urls, std::vector<std::s
     connect(&animation_, &QTimer::timeout, this, &DownloadDialog::Tick);
     new FramelessDrag(this);
 }
+
+DownloadDialog::DownloadDialog(std::vector<std::string> urls, std::vector<std::string> destinations,
+                               const std::string& statusText, QWidget* parent)
+    : DownloadDialog(std::move(urls), std::move(destinations), statusText,
+                     FeedDownloadTransfer::Factory(), parent) {}
 
 DownloadDialog::~DownloadDialog() {
     target_->Detach();
@@ -90,30 +98,7 @@ void DownloadDialog::StartFile(int index) {
 }
 
 QString DownloadDialog::ProgressText(const DownloadProgress& progress) {
-    const uint32_t percent =
-        progress.maximum < 100 ? 0 : progress.progress / (progress.maximum / 100);
-    std::string text =
-        FormatText(NamedString("PercentComplete").c_str(), static_cast<int>(percent));
-    const char* line = nullptr;
-    switch (progress.statusCode) {
-        case 1:
-            line = "FindingResource";
-            break;
-        case 2:
-            line = "ConnectingTo";
-            break;
-        case 5:
-            line = "DownloadingFrom";
-            break;
-        case 6:
-            line = "FinishedDownloading";
-            break;
-        case 11:
-            return FromCore(text + NamedString("SendingRequest"));
-        default:
-            return QString();
-    }
-    return FromCore(text + FormatText(NamedString(line).c_str(), progress.statusText.c_str()));
+    return FromCore(DownloadStatusText(progress));
 }
 
 void DownloadDialog::customEvent(QEvent* event) {
@@ -134,7 +119,13 @@ void DownloadDialog::customEvent(QEvent* event) {
 }
 
 void DownloadDialog::FileComplete() {
+    const bool complete = transfer_->Finish();
     transfer_.reset();
+    if (!complete) {
+        // The file could not be made whole under its name; the dialog waits for Cancel.
+        ShowMessage(FormatText(NamedString("CantOpenFile").c_str(), destinations_[index_].c_str()));
+        return;
+    }
     status_ = FromCore(NamedString("DownloadDone"));
     ++index_;
     if (static_cast<size_t>(index_) < urls_.size()) {

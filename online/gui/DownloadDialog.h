@@ -24,13 +24,18 @@ class DownloadDialog : public QDialog {
     static constexpr int kOk = 1;
     static constexpr int kCancel = 2;
 
-    // The status text is Windows-1252 bytes, shown until the first progress report.
+    // The status text is Windows-1252 bytes, shown until the first progress report. Without a
+    // factory (or with an empty one) the files come through the download stream over libcurl
+    // (FeedDownloadTransfer).
     DownloadDialog(std::vector<std::string> urls, std::vector<std::string> destinations,
                    const std::string& statusText, DownloadTransferFactory factory,
                    QWidget* parent = nullptr);
+    DownloadDialog(std::vector<std::string> urls, std::vector<std::string> destinations,
+                   const std::string& statusText, QWidget* parent = nullptr);
     ~DownloadDialog() override;
 
-    // Whether a connection to the internet exists; asked once when the dialog opens.
+    // Whether a connection to the internet exists; asked once when the dialog opens. By default
+    // the system is dialled if need be and asked (InternetAutodial, InternetConnected).
     void SetConnectivityCheck(std::function<bool()> connected) {
         connected_ = std::move(connected);
     }

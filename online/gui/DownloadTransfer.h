@@ -1,7 +1,8 @@
 #pragma once
 // What the download dialog needs from a transfer of one URL into one file: start it, cancel it,
-// and have it report to the dialog's message target with WM_DOWNLOAD_PROGRESS (payload a
-// DownloadProgress) and WM_DOWNLOAD_LAST_DATA once the last byte is in the file.
+// finish it, and have it report to the dialog's message target with WM_DOWNLOAD_PROGRESS
+// (payload a DownloadProgress) and WM_DOWNLOAD_LAST_DATA once the last byte is in the file.
+// FeedDownloadTransfer is the real one (the download stream over libcurl).
 
 #include <cstdint>
 #include <functional>
@@ -9,17 +10,9 @@
 #include <string>
 
 #include "platform/MessageTarget.h"
+#include "ui/MyAdFeed.h"  // DownloadProgress, the binding status numbers
 
 namespace kx {
-
-// One progress report; the binding status numbers: 1 finding, 2 connecting, 11 sending the
-// request, 5 downloading, 6 end of data.
-struct DownloadProgress {
-    uint32_t progress = 0;
-    uint32_t maximum = 0;
-    uint32_t statusCode = 0;
-    std::string statusText;
-};
 
 class DownloadTransfer {
   public:
@@ -28,6 +21,9 @@ class DownloadTransfer {
     virtual bool Start(const std::string& url, const std::string& destination,
                        std::shared_ptr<MessageTarget> target) = 0;
     virtual void Cancel() = 0;
+    // Called once WM_DOWNLOAD_LAST_DATA has arrived: the file is made whole under its name.
+    // False when it could not be.
+    virtual bool Finish() { return true; }
 };
 
 using DownloadTransferFactory = std::function<std::unique_ptr<DownloadTransfer>()>;
