@@ -17,7 +17,6 @@
 #include "app/MainIndicators.h"
 #include "app/OpenedFile.h"
 #include "app/Settings.h"
-#include "app/WindowlessDownload.h"
 #include "app/gui/MainWindowSkin.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
@@ -577,14 +576,10 @@ int CMainWindow::RunDownload(const std::vector<std::string>& urls,
     if (downloadRunner_) {
         return downloadRunner_(urls, destinations, statusText);
     }
-    if (transferFactory_) {
-        // Not owned by this window, which may be disabled while the download runs.
-        DownloadDialog dialog(urls, destinations, statusText, transferFactory_, nullptr);
-        dialog.SetConnectivityCheck(connected_);
-        return dialog.Run();
-    }
-    return RunWindowlessDownload(urls, destinations, statusText) == IDOK ? DownloadDialog::kOk
-                                                                         : DownloadDialog::kCancel;
+    // Not owned by this window, which is disabled while the download runs. Without a factory of
+    // its own the dialog fetches over the program's download stream.
+    DownloadDialog dialog(urls, destinations, statusText, transferFactory_, nullptr);
+    return dialog.Run();
 }
 
 void CMainWindow::DownloadAndStartSetup() {
