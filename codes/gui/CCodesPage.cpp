@@ -193,7 +193,7 @@ void CCodesPage::UpdateButtonHover() {
     }
 }
 
-void CCodesPage::SetOnlineResults(const std::vector<OnlineCheat>& results) {
+void CCodesPage::SetOnlineResults(const CodeLibrary& results) {
     online_->SetResults(results);
     OnlineResultsChanged();
 }

@@ -27,7 +27,6 @@ class CPropPageCodesOnline;
 class MessageTarget;
 class QtMessageTarget;
 class DeviceLink;
-struct OnlineCheat;
 
 class CCodesPage : public QWidget {
     Q_OBJECT
@@ -61,7 +60,7 @@ class CCodesPage : public QWidget {
 
     // The online results: replaced by the search's results (the main window holds the results
     // lock for a partial rebuild), then the online page refilled when it is shown.
-    void SetOnlineResults(const std::vector<OnlineCheat>& results);
+    void SetOnlineResults(const CodeLibrary& results);
     // For a caller that fills OnlineResults() itself: refill the online page when it is shown.
     void OnlineResultsChanged();
     CodeLibrary& OnlineResults();

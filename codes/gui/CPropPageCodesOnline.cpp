@@ -65,17 +65,9 @@ void CPropPageCodesOnline::Fill() {
     lists_.Refresh();
 }
 
-void CPropPageCodesOnline::SetResults(const std::vector<OnlineCheat>& results) {
+void CPropPageCodesOnline::SetResults(const CodeLibrary& results) {
     results_.Clear();
-    CheatAdder adder(results_);
-    for (const OnlineCheat& result : results) {
-        Cheat cheat;
-        cheat.name = result.name;
-        cheat.flags = result.flags;
-        cheat.codes = result.codes;
-        cheat.notes = result.notes;
-        adder.Add(result.gameName, std::move(cheat));
-    }
+    CopyAllCheats(results, results_);
 }
 
 void CPropPageCodesOnline::Search() {

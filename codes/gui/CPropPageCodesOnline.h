@@ -17,7 +17,6 @@ namespace kx {
 
 class CSkinButton;
 class MessageTarget;
-struct OnlineCheat;
 
 class CPropPageCodesOnline : public QWidget {
     Q_OBJECT
@@ -36,7 +35,7 @@ class CPropPageCodesOnline : public QWidget {
     // Both lists from the results.
     void Fill();
     // The results replaced by these (merged by game, duplicates skipped, all unticked).
-    void SetResults(const std::vector<OnlineCheat>& results);
+    void SetResults(const CodeLibrary& results);
     // The Search button: starts a codes search with the field's text, or hands the text to the
     // search that runs.
     void Search();

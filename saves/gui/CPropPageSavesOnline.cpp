@@ -58,16 +58,12 @@ void CPropPageSavesOnline::OnShow() {
     SelectSave(0);
 }
 
-void CPropPageSavesOnline::SetResults(const std::vector<OnlineSave>& results) {
+void CPropPageSavesOnline::SetResults(const SaveStore& results) {
     results_.Clear();
-    for (const OnlineSave& result : results) {
-        SaveEntry entry;
-        entry.saveName = result.saveName;
-        entry.checked = static_cast<int32_t>(result.checked);
-        entry.flags = static_cast<int32_t>(result.flags);
-        entry.path = result.path;
-        entry.notes = result.notes;
-        results_.AddEntry(result.gameName, entry);
+    for (const SaveGame& game : results.games) {
+        for (const SaveEntry& entry : game.saves) {
+            results_.AddEntry(game.gameName, entry);
+        }
     }
     if (isVisible()) {
         Fill();

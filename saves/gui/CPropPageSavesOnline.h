@@ -15,7 +15,6 @@ class CCheckedList;
 class CSkinButton;
 class MessageTarget;
 class SaveStore;
-struct OnlineSave;
 
 class CPropPageSavesOnline : public QWidget {
     Q_OBJECT
@@ -33,7 +32,7 @@ class CPropPageSavesOnline : public QWidget {
     // Opening the page: the selected game and the first save selected, the lists filled.
     void OnShow();
     // Replaces the results by a copy of the search's and refills the lists when shown.
-    void SetResults(const std::vector<OnlineSave>& results);
+    void SetResults(const SaveStore& results);
     // Rebuilds both lists from the results.
     void Fill();
     // The Search button: starts a saves search with the field's text, or redirects the running

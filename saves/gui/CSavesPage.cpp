@@ -197,7 +197,7 @@ void CSavesPage::RefreshSaves() {
     pcPage_->RefreshSaves();
 }
 
-void CSavesPage::SetOnlineResults(const std::vector<OnlineSave>& results) {
+void CSavesPage::SetOnlineResults(const SaveStore& results) {
     onlinePage_->SetResults(results);
 }
 

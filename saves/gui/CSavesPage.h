@@ -29,7 +29,6 @@ class DeviceLink;
 class DownloadTransfer;
 class ProgressDialog;
 class QtMessageTarget;
-struct OnlineSave;
 
 class CSavesPage : public QWidget {
     Q_OBJECT
@@ -65,7 +64,7 @@ class CSavesPage : public QWidget {
     // PC database; WM_WORKER_DONE 4099 ends it.
     void StartCartridgeBackup();
     // The main window's rebuild of the online results (under the search's results lock).
-    void SetOnlineResults(const std::vector<OnlineSave>& results);
+    void SetOnlineResults(const SaveStore& results);
     // The main window's 50 ms timer: hover looks of the buttons (and of the Search button while
     // the online source is shown).
     void UpdateButtonHover();

@@ -15,6 +15,7 @@
 #include "res/Strings.h"
 #include "tests/gui/CodesViewFixture.h"
 #include "tests/support/CartSim.h"
+#include "tests/support/OnlineResults.h"
 #include "tests/support/OnlineTestEnv.h"
 #include "ui/gui/CCheckedList.h"
 
@@ -191,13 +192,13 @@ TEST_F(CodesPagesTest, ContextMenusOfferNewCodeWhereItApplies) {
 
 TEST_F(CodesPagesTest, OnlineResultsTicksAndViewOnlyCheats) {
     View().ShowSource(kCodesSourceOnline);
-    std::vector<OnlineCheat> results = {
-        OnlineCheat{"Zelda", "Hearts", 0, 0, {"00000001"}, "full"},
-        OnlineCheat{"Golf", "Eagle", 0, 0, {"00000002"}, ""},
-        OnlineCheat{"Golf", "Birdie", 0, 0, {"00000003"}, ""},
-        OnlineCheat{"Golf", "Par", 0, 0, {"00000004"}, ""},
+    std::vector<test::ResultCheat> results = {
+        test::ResultCheat{"Zelda", "Hearts", 0, 0, {"00000001"}, "full"},
+        test::ResultCheat{"Golf", "Eagle", 0, 0, {"00000002"}, ""},
+        test::ResultCheat{"Golf", "Birdie", 0, 0, {"00000003"}, ""},
+        test::ResultCheat{"Golf", "Par", 0, 0, {"00000004"}, ""},
     };
-    View().SetOnlineResults(results);
+    View().SetOnlineResults(test::CodesResults(results));
     CCheckedList* games = View().OnlinePage()->Lists().Games();
     CCheckedList* cheats = View().OnlinePage()->Lists().Cheats();
     EXPECT_EQ(Rows(games), (std::vector<std::string>{"Golf", "Zelda"}));
@@ -218,9 +219,9 @@ TEST_F(CodesPagesTest, OnlineResultsTicksAndViewOnlyCheats) {
     EXPECT_EQ(interaction_.CheatRequests()[0].notes, "full");
 
     // A new fill keeps the selected game while it exists.
-    View().SetOnlineResults({results[0], results[1]});
+    View().SetOnlineResults(test::CodesResults({results[0], results[1]}));
     EXPECT_EQ(games->GetCurSel(), 1);
-    View().SetOnlineResults({results[1]});
+    View().SetOnlineResults(test::CodesResults({results[1]}));
     EXPECT_EQ(games->GetCurSel(), 0);
     EXPECT_EQ(Rows(cheats), std::vector<std::string>{"Eagle"});
 

@@ -10,6 +10,7 @@
 #include "tests/gui/CodesViewFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/CartSim.h"
+#include "tests/support/OnlineResults.h"
 #include "ui/gui/CCheckedList.h"
 
 namespace kx {
@@ -53,9 +54,10 @@ TEST_F(CodesScreenshotsTest, EverySource) {
 
     View().ShowSource(kCodesSourceOnline);
     View().OnlinePage()->SearchField()->setText("golf");
-    View().SetOnlineResults({OnlineCheat{"Mega Golf", "Eagle", 0, 0, {"12345678"}, ""},
-                             OnlineCheat{"Mega Golf", "Hole in One", 0, 0, {"9abcdef0"}, ""},
-                             OnlineCheat{"Golf Pro", "Long Drive", 0, 0, {"00000001"}, ""}});
+    View().SetOnlineResults(
+        test::CodesResults({test::ResultCheat{"Mega Golf", "Eagle", 0, 0, {"12345678"}, ""},
+                            test::ResultCheat{"Mega Golf", "Hole in One", 0, 0, {"9abcdef0"}, ""},
+                            test::ResultCheat{"Golf Pro", "Long Drive", 0, 0, {"00000001"}, ""}}));
     ClickBox(View().OnlinePage()->Lists().Cheats(), 0);
     test::SaveScreenshot(&mainWindow_, "codes_view_online");
 }

@@ -17,6 +17,7 @@
 #include "tests/gui/CodesViewFixture.h"
 #include "tests/support/CartSim.h"
 #include "tests/support/FakeMailProgram.h"
+#include "tests/support/OnlineResults.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/GuiText.h"
@@ -117,10 +118,10 @@ TEST_F(CodesViewTest, RestoreWritesTheCartridgeAndNeverTheDatabase) {
 
 TEST_F(CodesViewTest, DownloadWithoutAReadListGoesToTheDatabaseOnly) {
     Show(kCodesSourceOnline);
-    std::vector<OnlineCheat> results(2);
-    results[0] = OnlineCheat{"Golf", "Eagle", 0, 0, {"12345678"}, ""};
-    results[1] = OnlineCheat{"Golf", "Birdie", 0, 0, {"9abcdef0"}, ""};
-    View().SetOnlineResults(results);
+    std::vector<test::ResultCheat> results(2);
+    results[0] = test::ResultCheat{"Golf", "Eagle", 0, 0, {"12345678"}, ""};
+    results[1] = test::ResultCheat{"Golf", "Birdie", 0, 0, {"9abcdef0"}, ""};
+    View().SetOnlineResults(test::CodesResults(results));
     ASSERT_EQ(Rows(View().OnlinePage()->Lists().Cheats()),
               (std::vector<std::string>{"Eagle", "Birdie"}));
     ClickBox(View().OnlinePage()->Lists().Cheats(), 0);

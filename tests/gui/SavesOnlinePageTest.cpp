@@ -11,6 +11,7 @@
 #include "saves/gui/CPropPageSavesOnline.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/SavesTestSupport.h"
+#include "tests/support/OnlineResults.h"
 #include "tests/support/ScriptedInteraction.h"
 #include "ui/gui/CCheckedList.h"
 
@@ -20,12 +21,8 @@ namespace {
 using test::ClickListItem;
 using test::DoubleClickListItem;
 
-OnlineSave Result(const std::string& game, const std::string& save, const std::string& url) {
-    OnlineSave result;
-    result.gameName = game;
-    result.saveName = save;
-    result.path = url;
-    return result;
+test::ResultSave Result(const std::string& game, const std::string& save, const std::string& url) {
+    return test::ResultSave{game, save, url};
 }
 
 class SavesOnlinePageTest : public ::testing::Test {
@@ -33,10 +30,11 @@ class SavesOnlinePageTest : public ::testing::Test {
     SavesOnlinePageTest() : page_(results_) {
         page_.show();
         page_.OnShow();
-        page_.SetResults({Result("zelda", "Dungeon 1", "http://127.0.0.1/z1.qbs"),
-                          Result("Metroid", "Sector 3", "http://127.0.0.1/m3.qbs"),
-                          Result("Metroid", "Old one", "http://127.0.0.1/old.XPO"),
-                          Result("Metroid", "Boss", "http://127.0.0.1/boss.qbs")});
+        page_.SetResults(
+            test::SavesResults({Result("zelda", "Dungeon 1", "http://127.0.0.1/z1.qbs"),
+                                Result("Metroid", "Sector 3", "http://127.0.0.1/m3.qbs"),
+                                Result("Metroid", "Old one", "http://127.0.0.1/old.XPO"),
+                                Result("Metroid", "Boss", "http://127.0.0.1/boss.qbs")}));
     }
     CCheckedList* Games() { return page_.GamesList(); }
     CCheckedList* Saves() { return page_.SavesList(); }
@@ -103,11 +101,11 @@ TEST_F(SavesOnlinePageTest, DoubleClickDoesNothingAndTheMenuTogglesAll) {
 
 TEST_F(SavesOnlinePageTest, ANewFillKeepsTheGameWhileItExists) {
     ClickListItem(Games(), 1, false);
-    page_.SetResults({Result("Alpha", "A", "u1"), Result("Beta", "B", "u2")});
+    page_.SetResults(test::SavesResults({Result("Alpha", "A", "u1"), Result("Beta", "B", "u2")}));
     EXPECT_EQ(page_.SelectedGame(), 1);
-    page_.SetResults({Result("Alpha", "A", "u1")});
+    page_.SetResults(test::SavesResults({Result("Alpha", "A", "u1")}));
     EXPECT_EQ(page_.SelectedGame(), 0);
-    page_.SetResults({});
+    page_.SetResults(test::SavesResults({}));
     EXPECT_EQ(Games()->GetCount(), 0);
     EXPECT_EQ(Saves()->GetCount(), 0);
 }

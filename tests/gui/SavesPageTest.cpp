@@ -26,6 +26,7 @@
 #include "tests/support/CartSim.h"
 #include "tests/support/FakeMailProgram.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/OnlineResults.h"
 #include "tests/support/SaveFileBytes.h"
 #include "tests/support/SavesHttpTransfer.h"
 #include "tests/support/ScriptedInteraction.h"
@@ -56,12 +57,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return true;
 }
 
-OnlineSave Result(const std::string& game, const std::string& save, const std::string& url) {
-    OnlineSave result;
-    result.gameName = game;
-    result.saveName = save;
-    result.path = url;
-    return result;
+test::ResultSave Result(const std::string& game, const std::string& save, const std::string& url) {
+    return test::ResultSave{game, save, url};
 }
 
 class SavesPageTest : public ::testing::Test {
@@ -236,11 +233,12 @@ TEST_F(SavesPageTest, DownloadFetchesTheCheckedSavesAndLeavesOutUnsafeNames) {
     CSavesPage& page = Open();
     page.SetDownloadTransferFactory(test::SavesHttpTransferFactory());
     page.ShowSource(2);
-    page.SetOnlineResults({Result("Metroid", "Fresh", server.Url("/s/fresh.qbs")),
-                           Result("Metroid", "Folder", server.Url("/s/")),
-                           Result("Metroid", "Other", server.Url("/s/taken.qbs")),
-                           Result("Metroid", "Old", server.Url("/s/old.XPO")),
-                           Result("Zelda", "Unticked", server.Url("/s/none.qbs"))});
+    page.SetOnlineResults(
+        test::SavesResults({Result("Metroid", "Fresh", server.Url("/s/fresh.qbs")),
+                            Result("Metroid", "Folder", server.Url("/s/")),
+                            Result("Metroid", "Other", server.Url("/s/taken.qbs")),
+                            Result("Metroid", "Old", server.Url("/s/old.XPO")),
+                            Result("Zelda", "Unticked", server.Url("/s/none.qbs"))}));
     CCheckedList* onlineGames = page.OnlinePage()->GamesList();
     ASSERT_EQ(onlineGames->GetText(0), "Metroid");
     ClickListItem(onlineGames, 0, true);
@@ -269,7 +267,8 @@ TEST_F(SavesPageTest, DownloadFetchesTheCheckedSavesAndLeavesOutUnsafeNames) {
 TEST_F(SavesPageTest, DownloadWithNothingCheckedDoesNothing) {
     CSavesPage& page = Open();
     page.ShowSource(2);
-    page.SetOnlineResults({Result("Metroid", "Fresh", "http://127.0.0.1:1/s/fresh.qbs")});
+    page.SetOnlineResults(
+        test::SavesResults({Result("Metroid", "Fresh", "http://127.0.0.1:1/s/fresh.qbs")}));
     page.OnCommand(CSavesPage::kBackupSelected);
     EXPECT_EQ(store_.SaveCount(), 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -339,9 +338,10 @@ TEST_F(SavesPageTest, Screenshots) {
     EXPECT_FALSE(test::SaveScreenshot(&page, "saves_page_pc_database").isEmpty());
 
     page.ShowSource(2);
-    page.SetOnlineResults({Result("Golden Sun", "100% complete", "http://127.0.0.1/a.qbs"),
-                           Result("Golden Sun", "Old format", "http://127.0.0.1/b.XPO"),
-                           Result("Kirby", "All doors", "http://127.0.0.1/c.qbs")});
+    page.SetOnlineResults(
+        test::SavesResults({Result("Golden Sun", "100% complete", "http://127.0.0.1/a.qbs"),
+                            Result("Golden Sun", "Old format", "http://127.0.0.1/b.XPO"),
+                            Result("Kirby", "All doors", "http://127.0.0.1/c.qbs")}));
     ClickListItem(page.OnlinePage()->SavesList(), 0, true);
     EXPECT_FALSE(test::SaveScreenshot(&page, "saves_page_online").isEmpty());
 }
