@@ -266,12 +266,8 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
     SearchRequest& request = TheSearchRequest();
     {
         std::lock_guard<std::mutex> hold(request.resultsLock);
-        request.codesResults.clear();
-        OnlineCheat cheat;
-        cheat.gameName = "Advance Wars";
-        cheat.name = "Max Funds";
-        cheat.codes = {"11112222"};
-        request.codesResults.push_back(cheat);
+        request.codesResults.Clear();
+        request.codesResults.AddCheat("Advance Wars", Cheat{"Max Funds", 0, 0, {"11112222"}, ""});
     }
     SearchRunning = 1;
     window_->Tick113();
@@ -297,19 +293,18 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
 
     {
         std::lock_guard<std::mutex> hold(request.resultsLock);
-        request.savesResults.clear();
-        OnlineSave save;
-        save.gameName = "Kirby";
+        request.savesResults.Clear();
+        SaveEntry save;
         save.saveName = "All stars";
         save.path = "http://127.0.0.1:1/saves/kirby.qbs";
-        request.savesResults.push_back(save);
+        request.savesResults.AddEntry("Kirby", save);
     }
     window_->Target()->Post(WindowMessage{WM_ONLINE_SEARCH_DONE, 0, kSearchSaves, {}});
     QCoreApplication::sendPostedEvents(window_.get());
     EXPECT_EQ(window_->SavesPage()->OnlineStore().SaveCount(), 1);
     std::lock_guard<std::mutex> hold(request.resultsLock);
-    request.codesResults.clear();
-    request.savesResults.clear();
+    request.codesResults.Clear();
+    request.savesResults.Clear();
 }
 
 TEST_F(MainWindowTest, DroppedFirmwareIsFlashedIntoTheCartridge) {
