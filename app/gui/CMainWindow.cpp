@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -76,6 +77,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     setObjectName("KobaltrixGBA");
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The installed icon when the desktop has it, else the skin's cartridge picture.
+    setWindowIcon(QIcon::fromTheme("kobaltrix", QIcon(Skin::Bitmap(161))));
     connected_ = [] { return InternetConnected(); };
 
     const int width = MainWindowSkin::Top().width();
