@@ -6,6 +6,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QUrl>
 #include <mutex>
@@ -225,6 +226,39 @@ TEST_F(MainWindowTest, ADropOfThreeFilesIsHandledInOrderAndEndsOnTheLastCodeOrSa
     EXPECT_TRUE(window_->isEnabled());
     EXPECT_FALSE(window_->FlashRunning());
     EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+TEST_F(MainWindowTest, AHandedOverFileWaitsWhileACartridgeOperationRuns) {
+    Show(1);
+    const std::string codes = MakeCodeFile(dir_.File("In/Handed.qbc"), "Kirby", "Max Lives");
+    window_->setEnabled(false);  // as while a worker runs
+    window_->HandleInstanceRequest(InstanceRequest{kInstanceOpenFile, codes});
+    QTest::qWait(400);
+    EXPECT_TRUE(PcCodeDatabase.games.empty());
+    window_->setEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return PcCodeDatabase.games.size() == 1; }, kWaitMs));
+    EXPECT_EQ(PcCodeDatabase.games[0].name, "Kirby");
+}
+
+TEST_F(MainWindowTest, DraggingOutsideTheContentMovesTheWindowAndInsideDoesNot) {
+    Show(1);
+    const QPoint start = window_->pos();
+    QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(12, 60));
+    QMouseEvent move(QEvent::MouseMove, QPointF(52, 90), window_->mapToGlobal(QPointF(52, 90)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_.get(), &move);
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(52, 90));
+    EXPECT_EQ(window_->pos(), start + QPoint(40, 30));
+
+    // The statistics panel lies inside the content rectangle: no drag starts there.
+    const QPoint moved = window_->pos();
+    QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 515));
+    QMouseEvent inside(QEvent::MouseMove, QPointF(150, 520),
+                       window_->mapToGlobal(QPointF(150, 520)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(window_.get(), &inside);
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 520));
+    EXPECT_EQ(window_->pos(), moved);
 }
 
 TEST_F(MainWindowTest, MeterFallsToEmptyWithoutAConnectionAndClimbsWithOne) {
