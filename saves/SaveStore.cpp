@@ -157,8 +157,12 @@ class SaveStore::Merger {
         if (gameName.empty()) {
             return;
         }
-        auto [game, added] = games_.emplace(Folded(gameName), store_.games.size());
+        // Most files belong to a game already seen: look it up before making a node for it.
+        std::string folded = Folded(gameName);
+        auto game = games_.find(folded);
+        bool added = game == games_.end();
         if (added) {
+            game = games_.emplace(std::move(folded), store_.games.size()).first;
             saves_.emplace_back();
         }
         if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
