@@ -153,6 +153,13 @@ int main(int argc, char** argv) {
         std::string sink;  // a fresh buffer, as the loader reads into one
         RawRead(rawPath, sink);
     });
+    // The floor of any loader into this data model: the raw read plus building the same
+    // games, cheats and strings with no parsing or checking at all (a copy of the library).
+    double copy = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        CodeLibrary copied;
+        copy = std::min(copy, BestSeconds(1, [&] { copied = database; }));
+    }
 
     std::vector<Cheat> small = OneGameCheats(500);
     std::vector<Cheat> large = OneGameCheats(5000);
@@ -166,6 +173,8 @@ int main(int argc, char** argv) {
     });
 
     std::printf("load %.2f ms, raw read %.2f ms\n", load * 1e3, rawRead * 1e3);
+    std::printf("floor: raw read + copy of the library %.2f ms = %.2f x raw read\n",
+                (rawRead + copy) * 1e3, (rawRead + copy) / rawRead);
     std::printf("save %.2f ms, raw write (fsync) %.2f ms\n", save * 1e3, rawWrite * 1e3);
     std::printf(
         "AddCheat into one game: 500 in %.2f ms, 5000 in %.2f ms; plain scan 5000 in %.2f ms\n",

@@ -186,14 +186,22 @@ CodeFileStatus ReadCurrentGames(ByteReader& in, CodeLibrary& into) {
             cheatCount > in.Remaining() / kMinCurrentCheat) {
             return CodeFileStatus::NotValid;
         }
+        // A game's cheats are read straight into the vector the library will keep; room for
+        // them, but never more than the bytes left could hold.
+        std::vector<Cheat> cheats;
+        cheats.reserve(std::min(cheatCount, in.Remaining() / sizeof(Cheat) + 1));
         for (size_t c = 0; c < cheatCount; ++c) {
-            Cheat cheat;
+            std::string_view name;
+            std::string_view notes;
             uint32_t flags = 0;
             size_t codeCount = 0;
-            if (!in.Prefixed(cheat.name) || !in.Prefixed(cheat.notes) || !in.U32(flags) ||
+            if (!in.Prefixed(name) || !in.Prefixed(notes) || !in.U32(flags) ||
                 !in.Count(codeCount) || codeCount > in.Remaining() / 4) {
                 return CodeFileStatus::NotValid;
             }
+            Cheat& cheat = cheats.emplace_back();
+            cheat.name.assign(name);
+            cheat.notes.assign(notes);
             cheat.flags = flags & 1;
             cheat.codes.reserve(std::min(codeCount, in.Remaining() / sizeof(std::string)));
             for (size_t k = 0; k < codeCount; ++k) {
@@ -201,12 +209,15 @@ CodeFileStatus ReadCurrentGames(ByteReader& in, CodeLibrary& into) {
                 if (!in.Prefixed(code)) {
                     return CodeFileStatus::NotValid;
                 }
-                cheat.codes.emplace_back(code);
+                if (code.size() == 8) {
+                    // The usual code line: a copy of known length needs no library call.
+                    cheat.codes.emplace_back(code.data(), size_t{8});
+                } else {
+                    cheat.codes.emplace_back(code);
+                }
             }
-            // Room for the game's remaining cheats, but never more than the bytes left could hold.
-            size_t expected = std::min(cheatCount - c, in.Remaining() / sizeof(Cheat) + 1);
-            adder.Add(gameName, std::move(cheat), expected);
         }
+        adder.AddGame(gameName, std::move(cheats));
     }
     return CodeFileStatus::Ok;
 }

@@ -36,11 +36,6 @@ uint64_t DuplicateKey(std::string_view name, const std::vector<std::string>& cod
     return hash;
 }
 
-bool IsDuplicate(const Cheat& existing, std::string_view name,
-                 const std::vector<std::string>& codes) {
-    return existing.codes == codes && EqualsNoCase(existing.name, name);
-}
-
 void RebuildIndex(CodeGame& game) {
     CheatIndex& index = game.cheatIndex;
     index.positions.clear();
@@ -98,13 +93,13 @@ AddCheatOutcome CodeLibrary::AddToGame(size_t gameIndex, std::string_view gameNa
         key = DuplicateKey(cheat.name, cheat.codes);
         auto [first, last] = index.positions.equal_range(key);
         for (auto it = first; it != last; ++it) {
-            if (IsDuplicate(game.cheats[it->second], cheat.name, cheat.codes)) {
+            if (IsDuplicateCheat(game.cheats[it->second], cheat.name, cheat.codes)) {
                 return AddCheatOutcome::Skipped;
             }
         }
     } else {
         for (const Cheat& existing : game.cheats) {
-            if (IsDuplicate(existing, cheat.name, cheat.codes)) {
+            if (IsDuplicateCheat(existing, cheat.name, cheat.codes)) {
                 return AddCheatOutcome::Skipped;
             }
         }

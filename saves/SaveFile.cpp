@@ -261,8 +261,8 @@ SaveFileStatus ReadOpenFile(int fd, SaveRecord& record, ReadPart part) {
     }
 }
 
-bool ReadAtFolder(int directoryFd, const std::string& name, const std::string& path,
-                  SaveRecord& record, ReadPart part) {
+SaveFileStatus ReadQuietlyAt(int directoryFd, const std::string& name, SaveRecord& record,
+                             ReadPart part) {
     ResetRecord(record);
     SaveFileStatus status = SaveFileStatus::kCannotOpen;
     int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -273,6 +273,12 @@ bool ReadAtFolder(int directoryFd, const std::string& name, const std::string& p
             ResetRecord(record);
         }
     }
+    return status;
+}
+
+bool ReadAtFolder(int directoryFd, const std::string& name, const std::string& path,
+                  SaveRecord& record, ReadPart part) {
+    SaveFileStatus status = ReadQuietlyAt(directoryFd, name, record, part);
     ShowRefusal(status, path);
     return status == SaveFileStatus::kOk;
 }
@@ -352,6 +358,14 @@ bool ReadSaveFileInfo(const std::string& path, SaveRecord& record) {
 bool ReadSaveFileInfoAt(int directoryFd, const std::string& name, const std::string& path,
                         SaveRecord& record) {
     return ReadAtFolder(directoryFd, name, path, record, ReadPart::kHead);
+}
+
+SaveFileStatus IndexSaveFileAt(int directoryFd, const std::string& name, SaveRecord& record) {
+    return ReadQuietlyAt(directoryFd, name, record, ReadPart::kHead);
+}
+
+void ShowSaveFileRefusal(SaveFileStatus status, const std::string& path) {
+    ShowRefusal(status, path);
 }
 
 bool WriteSaveFile(const std::string& path, SaveRecord& record) {

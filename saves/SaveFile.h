@@ -79,6 +79,12 @@ bool ReadSaveFileInfo(const std::string& path, SaveRecord& record);
 bool ReadSaveFileInfoAt(int directoryFd, const std::string& name, const std::string& path,
                         SaveRecord& record);
 
+// ReadSaveFileInfoAt without showing anything, so that a folder scan may index several files
+// at once on other threads; ShowSaveFileRefusal then shows, on the caller's thread, what
+// ReadSaveFileInfoAt would have shown for that outcome (nothing for kOk).
+SaveFileStatus IndexSaveFileAt(int directoryFd, const std::string& name, SaveRecord& record);
+void ShowSaveFileRefusal(SaveFileStatus status, const std::string& path);
+
 // Sets the record's magic, dataLength (= data.size()) and checksum, then writes the file
 // through a temporary file beside it that is renamed over the target, so a failed write
 // leaves any old file whole. Shows 256 "Can't open game-save file '%s' for output" and

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,6 +25,11 @@
 
 namespace kx {
 namespace {
+
+// A folder scan waits mostly on system calls; a few threads overlap them. Small folders are
+// not worth a thread.
+constexpr size_t kMaxScanWorkers = 4;
+constexpr size_t kFilesPerWorker = 64;
 
 // Folding of one byte by table: a folder scan folds every file name, game name and save name.
 const std::array<unsigned char, 256>& LowerTable() {
@@ -149,8 +157,12 @@ class SaveStore::Merger {
         if (gameName.empty()) {
             return;
         }
-        auto [game, added] = games_.emplace(Folded(gameName), store_.games.size());
+        // Most files belong to a game already seen: look it up before making a node for it.
+        std::string folded = Folded(gameName);
+        auto game = games_.find(folded);
+        bool added = game == games_.end();
         if (added) {
+            game = games_.emplace(std::move(folded), store_.games.size()).first;
             saves_.emplace_back();
         }
         if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
@@ -202,16 +214,46 @@ void SaveStore::LoadDirectory(const std::string& pattern) {
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
     });
-    Merger merger(*this);
-    int dirFd = ::dirfd(dir);
-    for (Found& file : found) {
-        std::string path = folder + file.name;
+    // The files are indexed by a few threads at once (each file's result kept at its place in
+    // the name order); messages and the merge then follow that order on this thread, so the
+    // store comes out the same however the work was shared.
+    struct Indexed {
+        SaveFileStatus status = SaveFileStatus::kOk;
         SaveRecord record;
-        ReadSaveFileInfoAt(dirFd, file.name, path, record);
+    };
+    std::vector<Indexed> indexed(found.size());
+    int dirFd = ::dirfd(dir);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < found.size(); i = next++) {
+            indexed[i].status = IndexSaveFileAt(dirFd, found[i].name, indexed[i].record);
+        }
+    };
+    size_t workers =
+        std::min({size_t{std::max(1u, std::thread::hardware_concurrency())}, kMaxScanWorkers,
+                  (found.size() + kFilesPerWorker - 1) / kFilesPerWorker});
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; this thread does the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    ::closedir(dir);
+
+    Merger merger(*this);
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::string path = folder + found[i].name;
+        ShowSaveFileRefusal(indexed[i].status, path);
+        SaveRecord& record = indexed[i].record;
         totalBytes += record.dataLength;
         merger.Add(record.gameName, EntryOf(std::move(record), std::move(path)));
     }
-    ::closedir(dir);
 }
 
 SaveEntry SaveStore::EntryOf(SaveRecord&& record, std::string&& path) {

@@ -165,6 +165,32 @@ TEST_F(CodeFileTest, ReaderPassesEveryCheatThroughAddCheat) {
     EXPECT_EQ(library.fileBytes, file.size());
 }
 
+TEST_F(CodeFileTest, LargeGamesWithRepeatsLoadAsAddCheatWouldFillThem) {
+    // 40 and 10 cheats per game, every fourth one a repeat of an earlier one in other letter
+    // case, and a later game of the same name; the result must be AddCheat's.
+    CodeLibrary model;
+    std::string games;
+    const std::vector<std::pair<std::string, int>> layout = {
+        {"Big", 40}, {"Small", 10}, {"BIG", 10}};
+    for (const auto& [game, count] : layout) {
+        games += Prefixed(game) + U32(static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+            int n = i % 4 == 3 ? i / 2 : i;
+            std::string name = (i % 4 == 3 ? "CHEAT " : "cheat ") + std::to_string(n);
+            std::string code = "0000" + std::to_string(1000 + n);
+            games += Prefixed(name) + Prefixed("") + U32(0) + U32(2) + Prefixed(code) +
+                     Prefixed("ffffffff");
+            model.AddCheat(game, MakeCheat(name, {code, "ffffffff"}));
+        }
+    }
+    WriteFileOrFail(dir_.File("big.qbc"), Header() + U32(3) + games);
+    CodeLibrary library;
+    ASSERT_TRUE(library.LoadCodeFile(dir_.File("big.qbc")));
+    EXPECT_EQ(library.games, model.games);
+    ASSERT_EQ(library.games.size(), 2u);
+    EXPECT_LT(library.games[0].cheats.size(), 50u);  // the repeats were dropped
+}
+
 TEST_F(CodeFileTest, VersionAndMagicDecideWhatIsRead) {
     struct Case {
         std::string bytes;

@@ -196,6 +196,61 @@ TEST(CodeLibraryTest, CheatAdderGivesTheSameLibraryAsAddCheat) {
     EXPECT_EQ(one.games, bulk.games);
 }
 
+// Cheats for one game, with repeats that differ only in letter case or trailing spaces, code
+// lists that share their first and last lines but not the middle one, and empty names.
+std::vector<Cheat> MixedCheats(std::mt19937& random, size_t count) {
+    std::vector<Cheat> cheats;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned pick = static_cast<unsigned>(random() % 12);
+        std::string name = std::string(random() % 2 ? "Max " : "MAX ") + std::to_string(pick);
+        if (random() % 9 == 0) {
+            name = random() % 2 ? "   " : "";
+        } else if (random() % 5 == 0) {
+            name += "  ";
+        }
+        std::vector<std::string> codes = {"11111111", "2222222" + std::to_string(random() % 2),
+                                          "33333333"};
+        codes.resize(random() % 4);
+        cheats.push_back(MakeCheat(name, codes, "n" + std::to_string(i), random() % 2));
+        cheats.back().checked = 1;
+    }
+    return cheats;
+}
+
+TEST(CodeLibraryTest, CheatAdderAddGameGivesTheSameLibraryAsAddCheat) {
+    std::mt19937 random(11);
+    CodeLibrary start;
+    start.AddCheat("Held", MakeCheat("Max 1", {"11111111"}));
+    // Sizes on both sides of the pairwise key test, a name met again (a merge) and names that
+    // every cheat loses.
+    const std::vector<std::pair<std::string, size_t>> groups = {
+        {"Small", 6}, {"Edge", 32},
+        {"Over", 33}, {"Large", 300},
+        {"held", 40}, {"SMALL", 9},
+        {"  ", 5},    {"Long name cut at twenty", 50},
+        {"Empty", 0}, {"Long name cut at TWENTY!", 10},
+    };
+    CodeLibrary one = start;
+    CodeLibrary bulk = start;
+    CheatAdder adder(bulk);
+    for (const auto& [game, count] : groups) {
+        std::vector<Cheat> cheats = MixedCheats(random, count);
+        for (const Cheat& cheat : cheats) {
+            one.AddCheat(game, cheat);
+        }
+        adder.AddGame(game, std::move(cheats));
+        EXPECT_EQ(one.games, bulk.games) << game;
+    }
+    std::vector<std::string> expected = {"Held", "Small", "Edge",
+                                         "Over", "Large", "Long name cut at twe"};
+    EXPECT_EQ(GameNames(bulk), expected);
+    // The duplicate test of a game filled whole still works for the cheats added after it.
+    const Cheat& first = bulk.games[4].cheats.front();
+    EXPECT_EQ(bulk.AddCheat("LARGE", first), AddCheatOutcome::Skipped);
+    EXPECT_EQ(bulk.AddCheat("Large", MakeCheat(first.name, {"44444444"})),
+              AddCheatOutcome::AddedToGame);
+}
+
 TEST(CodeLibraryTest, RemoveCheatTakesTheLastOfThatNameAndEmptyGamesGo) {
     CodeLibrary library;
     library.AddCheat("Game", MakeCheat("Same", {"11111111"}));

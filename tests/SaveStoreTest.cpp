@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
 #include "app/Settings.h"
 #include "platform/AtomicFile.h"
+#include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
@@ -107,6 +110,45 @@ TEST_F(SaveStoreTest, UnreadableFilesAreReportedAndLeftOut) {
     EXPECT_EQ(Names(store_), std::vector<std::string>{"Game/Save"});
     EXPECT_EQ(store_.totalBytes, 40u);
     EXPECT_EQ(prompt_.Count(), 2u);
+    EXPECT_TRUE(prompt_.SawId(258));
+}
+
+TEST_F(SaveStoreTest, LargeFolderComesOutInNameOrderWithEveryRefusalShown) {
+    // Enough files for the scan to share them among threads, bad files spread through them, and
+    // save names that come back in the same game (in other letter case) after 140 files.
+    std::vector<std::pair<std::string, std::vector<std::string>>> model;  // AddEntry's rules
+    uint32_t total = 0;
+    for (int i = 0; i < 300; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "s%03d.qbs", i);
+        if (i % 50 == 7) {
+            WriteFileOrFail(dir_.File(file), i % 100 == 7 ? "not a save" : "");
+            continue;
+        }
+        std::string game = (i % 2 ? "Game " : "GAME ") + std::to_string(i % 7);
+        std::string save = (i < 140 ? "Save " : "SAVE ") + std::to_string(i % 140);
+        Put(file, game, save, "", 20 + static_cast<size_t>(i));
+        total += 20 + static_cast<uint32_t>(i);
+        auto known = std::find_if(model.begin(), model.end(),
+                                  [&](const auto& g) { return EqualsNoCase(g.first, game); });
+        if (known == model.end()) {
+            model.push_back({game, {save}});
+        } else if (std::none_of(known->second.begin(), known->second.end(),
+                                [&](const std::string& s) { return EqualsNoCase(s, save); })) {
+            known->second.push_back(save);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& [game, saves] : model) {
+        for (const std::string& save : saves) {
+            expected.push_back(game + "/" + save);
+        }
+    }
+    store_.LoadDirectory(dir_.Path() + "*.qbs");
+    EXPECT_EQ(Names(store_), expected);
+    EXPECT_LT(expected.size(), 290u);  // some repeats were dropped
+    EXPECT_EQ(store_.totalBytes, total) << "every file read counts, dropped or not";
+    EXPECT_EQ(prompt_.Count(), 6u);
     EXPECT_TRUE(prompt_.SawId(258));
 }
 
