@@ -100,10 +100,9 @@ CMainWindow::CMainWindow(QWidget* parent)
     MakeButton(kOnline, 227, 226, 225, {504, 436, 156, 35}, 362, "AppCaptionOnline")
         ->SetTextRect(QRect(QPoint(10, 10), QPoint(142, 21)));
 
-    // The codes page lays itself out in the window's own coordinates from its origin; the saves
-    // page fills the page frame.
-    codesPage_ = new CCodesPage(this, QPoint(30, 100));
-    codesPage_->move(30, 100 + MainWindowSkin::kCodesPageDrop);
+    // Both pages fill the page frame.
+    codesPage_ = new CCodesPage(this);
+    codesPage_->setGeometry(MainWindowSkin::PageRect());
     codesPage_->SetMainWindow(this, target_.get());
     codesPage_->hide();
     savesPage_ = new CSavesPage(this);

@@ -99,7 +99,7 @@ QPixmap DrawLower(int view) {
     FillGround(painter, pixmap.rect(), kSteelMid, kSteelDark, false);
 
     // The page frame.
-    QRect page = MainWindowSkin::PageRect(view).translated(0, -top);
+    QRect page = MainWindowSkin::PageRect().translated(0, -top);
     DrawWell(painter, QRectF(page).adjusted(-3, -3, 3, 3), 12, QColor(16, 18, 23));
 
     // The shelf of the source buttons and the statistics panel.
@@ -164,8 +164,8 @@ QPixmap MainWindowSkin::Lower(int view) {
     return slot;
 }
 
-QRect MainWindowSkin::PageRect(int view) {
-    return view == 1 ? QRect(36, 183, 688, 242) : QRect(36, 184, 688, 238);
+QRect MainWindowSkin::PageRect() {
+    return QRect(36, 184, 688, 238);
 }
 
 QRect MainWindowSkin::SourcePlate(int source) {

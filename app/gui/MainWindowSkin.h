@@ -20,11 +20,8 @@ class MainWindowSkin {
 
     static QPixmap Top();
     static QPixmap Lower(int view);
-    // The frame the hosted page sits in (placeholder 1004), in window coordinates.
-    static QRect PageRect(int view = 2);
-    // The codes page lays itself out from its origin in skin coordinates that start where the
-    // view buttons are; it is shown this far lower, so that its header clears them.
-    static constexpr int kCodesPageDrop = 46;
+    // The frame both views' pages fill (placeholder 1004), in window coordinates.
+    static QRect PageRect();
     // The glowing plate behind the selected source button, in window coordinates.
     static QRect SourcePlate(int source);
 };

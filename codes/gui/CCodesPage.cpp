@@ -1,8 +1,10 @@
 #include "codes/gui/CCodesPage.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QUrl>
 
@@ -26,19 +28,18 @@ namespace {
 
 struct ButtonLayout {
     int id;
-    QRect skinRect;
+    int slot;  // of the left column, top to bottom
     int normal, hover, pressed;
     const char* captionKey;  // empty: the caption follows the source
 };
 
-// Left, top, width, height in the skin.
 const ButtonLayout kButtons[] = {
-    {CCodesPage::kTransferButton, QRect(66, 232, 113, 23), 190, 189, 188, ""},
-    {CCodesPage::kDeleteButton, QRect(66, 256, 113, 23), 193, 192, 191, "CodesDeleteChecked"},
-    {CCodesPage::kSendButton, QRect(66, 280, 113, 23), 212, 211, 210, "CodesSendChecked"},
-    {CCodesPage::kManualEntryButton, QRect(66, 304, 113, 23), 198, 205, 204, "CodesManualEntry"},
-    {CCodesPage::kImportButton, QRect(66, 328, 113, 24), 203, 202, 201, "ImportCodes"},
-    {CCodesPage::kWebSiteButton, QRect(66, 352, 113, 23), 207, 214, 213, "CodesWebSite"},
+    {CCodesPage::kTransferButton, 0, 190, 189, 188, ""},
+    {CCodesPage::kDeleteButton, 1, 193, 192, 191, "CodesDeleteChecked"},
+    {CCodesPage::kSendButton, 2, 212, 211, 210, "CodesSendChecked"},
+    {CCodesPage::kManualEntryButton, 3, 198, 205, 204, "CodesManualEntry"},
+    {CCodesPage::kImportButton, 4, 203, 202, 201, "ImportCodes"},
+    {CCodesPage::kWebSiteButton, 5, 207, 214, 213, "CodesWebSite"},
 };
 
 struct SourceLook {
@@ -56,24 +57,52 @@ const SourceLook kSourceLooks[] = {
     {279, {196, 195, 194}, 21, 7, 8, 0},
 };
 
+// The skin's bold face, narrowed step by step for a caption longer than the button (the online
+// source's "Download Checked"), so that it is never cut at both ends.
+QFont CaptionFont(const QString& caption, int buttonWidth) {
+    const int room = buttonWidth - 12;  // the accent stripe and a margin on both sides
+    QFont font = Skin::Font(true);
+    for (qreal size = font.pointSizeF(); size > 5.5; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room) {
+            break;
+        }
+    }
+    return font;
+}
+
+// The view's own header over the button column, in the look of the source headers beside it.
+void DrawViewHeader(QPainter& painter) {
+    const QRect bar = codeslayout::kViewHeader;
+    const QColor accent(240, 170, 50);
+    QLinearGradient strip(bar.left(), 0, bar.left() + 500, 0);
+    strip.setColorAt(0, QColor(88, 73, 48));
+    strip.setColorAt(1, Skin::WindowColor());
+    painter.fillRect(bar.adjusted(0, 0, 0, -2), strip);
+    painter.fillRect(QRect(bar.left(), bar.bottom() - 1, bar.width(), 2), accent);
+    QFont font = Skin::Font(true);
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(bar.adjusted(10, 0, -4, -2), Qt::AlignLeft | Qt::AlignVCenter,
+                     FromCore(NamedString("Codes")));
+}
+
 }  // namespace
 
-CCodesPage::CCodesPage(QWidget* mainWindow, QPoint pageOrigin)
+CCodesPage::CCodesPage(QWidget* mainWindow)
     : QWidget(mainWindow),
-      origin_(pageOrigin),
       target_(QtMessageTarget::Create(this)),
       rememberedName_(DefaultCodeFileName()) {
-    setGeometry(QRect(pageOrigin, codeslayout::kPageSize));
+    setFixedSize(codeslayout::kPageSize);
     setFocusPolicy(Qt::StrongFocus);
     CreateButtons();
-    const QPoint frameOrigin = codeslayout::kFrame.topLeft();
-    const QRect frame = codeslayout::kFrame.translated(-origin_);
-    cartridge_ = new CPropPageCodesKobaltrix(this, frameOrigin);
-    pcDatabase_ = new CPropPageCodesPCDatabase(this, frameOrigin);
-    online_ = new CPropPageCodesOnline(this, frameOrigin);
+    cartridge_ = new CPropPageCodesKobaltrix(this);
+    pcDatabase_ = new CPropPageCodesPCDatabase(this);
+    online_ = new CPropPageCodesOnline(this);
     for (QWidget* page : {static_cast<QWidget*>(cartridge_), static_cast<QWidget*>(pcDatabase_),
                           static_cast<QWidget*>(online_)}) {
-        page->setGeometry(frame);
+        page->setGeometry(codeslayout::kFrame);
         page->hide();
     }
     cartridge_->SetNotifyTarget(target_.get());
@@ -90,7 +119,7 @@ CCodesPage::~CCodesPage() {
 void CCodesPage::CreateButtons() {
     for (const ButtonLayout& layout : kButtons) {
         auto* button = new CSkinButton(this, layout.id);
-        button->setGeometry(layout.skinRect.translated(-origin_));
+        button->setGeometry(codeslayout::ButtonSlot(layout.slot));
         button->SetBitmaps(layout.normal, layout.hover, layout.pressed);
         if (layout.captionKey[0] != '\0') {
             button->setText(FromCore(NamedString(layout.captionKey)));
@@ -152,6 +181,7 @@ void CCodesPage::ShowSource(int source) {
     const SourceLook& look = kSourceLooks[source];
     CSkinButton* transfer = Button(kTransferButton);
     transfer->setText(FromCore(LoadString(look.caption)));
+    transfer->setFont(CaptionFont(transfer->text(), transfer->width()));
     transfer->SetBitmaps(look.bitmaps[0], look.bitmaps[1], look.bitmaps[2]);
     transferBitmaps_ = look.bitmaps;
     AddToolTip(transfer, look.tooltip);
@@ -299,10 +329,13 @@ void CCodesPage::customEvent(QEvent* event) {
 
 void CCodesPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.fillRect(rect(), Skin::WindowColor());
+    DrawViewHeader(painter);
     if (const int header = kSourceLooks[source_].header; header != 0) {
-        painter.drawPixmap(codeslayout::kHeaderAt - origin_, Skin::Bitmap(header));
+        painter.drawPixmap(codeslayout::kHeaderAt, Skin::Bitmap(header));
+    } else {
+        painter.drawPixmap(codeslayout::kSeparatorAt, Skin::Bitmap(179));
     }
-    painter.drawPixmap(codeslayout::kSeparatorAt - origin_, Skin::Bitmap(179));
 }
 
 void CCodesPage::keyPressEvent(QKeyEvent* event) {

@@ -9,7 +9,6 @@
 // UpdateButtonHover() from its 50 ms timer, and SetOnlineResults() from its 0x8100 / 0x8101
 // handler.
 
-#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -40,9 +39,9 @@ class CCodesPage : public QWidget {
         kWebSiteButton = 1003,
     };
 
-    // pageOrigin: where the page's top-left corner lies in the skin (the main window's client
-    // coordinates); the page places itself there. Shows the start source, the PC database.
-    explicit CCodesPage(QWidget* mainWindow, QPoint pageOrigin = QPoint(30, 100));
+    // The view is as large as the main window's page frame; the main window places it there.
+    // Shows the start source, the PC database.
+    explicit CCodesPage(QWidget* mainWindow);
     ~CCodesPage() override;
 
     // The window disabled while a code-list worker runs and raised afterwards, and the receiver
@@ -96,7 +95,6 @@ class CCodesPage : public QWidget {
     CodesLibraries Libraries();
     void RaiseMainWindow();
 
-    QPoint origin_;
     int source_ = kCodesSourcePcDatabase;
     std::vector<CSkinButton*> buttons_;
     CPropPageCodesKobaltrix* cartridge_;

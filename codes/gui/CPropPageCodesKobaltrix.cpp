@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 
 #include "codes/CodesCommands.h"
+#include "codes/gui/CodesSkinLayout.h"
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
 #include "online/gui/ProgressDialog.h"
@@ -13,8 +14,10 @@
 
 namespace kx {
 
-CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent, QPoint pageOrigin)
-    : QWidget(parent), lists_(this, cartList_, 104, 105, pageOrigin) {
+CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent)
+    : QWidget(parent),
+      lists_(this, cartList_, 104, 105, codeslayout::kGamesList, codeslayout::kCheatsList) {
+    resize(codeslayout::kFrame.size());
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesKobaltrix::OnListCommand);
     connect(lists_.Cheats(), &CCheckedList::Command, this, &CPropPageCodesKobaltrix::OnListCommand);
     setFocusProxy(lists_.Games());
@@ -22,10 +25,6 @@ CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent, QPoint pageOri
 
 CPropPageCodesKobaltrix::~CPropPageCodesKobaltrix() {
     JoinWorker();
-}
-
-void CPropPageCodesKobaltrix::SetPageOrigin(QPoint pageOrigin) {
-    lists_.Place(pageOrigin);
 }
 
 void CPropPageCodesKobaltrix::Activate() {

@@ -4,7 +4,6 @@
 // code-list workers, which report to the codes view (WM_WORKER_DONE) while the progress window
 // shows their counts and the main window stays disabled.
 
-#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -22,8 +21,7 @@ class DeviceLink;
 class CPropPageCodesKobaltrix : public QWidget {
     Q_OBJECT
   public:
-    // The page's origin is its top-left corner in the skin.
-    CPropPageCodesKobaltrix(QWidget* parent, QPoint pageOrigin);
+    explicit CPropPageCodesKobaltrix(QWidget* parent);
     ~CPropPageCodesKobaltrix() override;
 
     // Where the workers report (the codes view) and the window they keep disabled.
@@ -31,7 +29,6 @@ class CPropPageCodesKobaltrix : public QWidget {
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
     // The link the workers use; null (the default) is the process's own.
     void SetDeviceLink(DeviceLink* link) { link_ = link; }
-    void SetPageOrigin(QPoint pageOrigin);
 
     // The page is being shown: fill the lists and read the cartridge's list.
     void Activate();

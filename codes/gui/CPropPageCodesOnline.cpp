@@ -17,14 +17,20 @@
 
 namespace kx {
 
-CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent, QPoint pageOrigin)
-    : QWidget(parent), lists_(this, results_, 102, 103, pageOrigin), origin_(pageOrigin) {
+CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
+    : QWidget(parent),
+      lists_(this, results_, 102, 103, codeslayout::kOnlineGamesList,
+             codeslayout::kOnlineCheatsList) {
+    resize(codeslayout::kFrame.size());
+    // The search sits in the row under the lists, as on the saves view's online page.
     button_ = new CSkinButton(this, 1005);
+    button_->setGeometry(codeslayout::kSearchButton);
     button_->SetBitmaps(247, 246, 245);
     button_->setText(FromCore(NamedString("Search")));
     button_->SetState(1, false);
     field_ = new QLineEdit(this);
     field_->setObjectName("SearchField");
+    field_->setGeometry(codeslayout::kSearchField);
     field_->setFont(Skin::Font(true));
     field_->setFrame(false);
     QPalette palette = field_->palette();
@@ -34,20 +40,11 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent, QPoint pageOrigin)
     field_->setStyleSheet(
         "QLineEdit#SearchField { background: rgb(226, 226, 226); color: black; "
         "border: none; padding: 0; }");
-    SetPageOrigin(pageOrigin);
 
     connect(button_, &CSkinButton::clicked, this, &CPropPageCodesOnline::Search);
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesOnline::OnListCommand);
     connect(lists_.Cheats(), &CCheckedList::Command, this, &CPropPageCodesOnline::OnListCommand);
     setFocusProxy(field_);
-}
-
-void CPropPageCodesOnline::SetPageOrigin(QPoint pageOrigin) {
-    origin_ = pageOrigin;
-    lists_.Place(pageOrigin);
-    button_->setGeometry(codeslayout::kSearchButton.translated(-pageOrigin));
-    field_->setGeometry(codeslayout::kSearchField.translated(-pageOrigin));
-    update();
 }
 
 void CPropPageCodesOnline::Activate() {
@@ -81,8 +78,7 @@ void CPropPageCodesOnline::Search() {
 
 void CPropPageCodesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(226, 226, 226));
-    painter.drawPixmap(0, 0, Skin::Bitmap(180));
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(180));
 }
 
 void CPropPageCodesOnline::OnListCommand(int controlId, int code) {

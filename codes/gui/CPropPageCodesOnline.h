@@ -3,7 +3,6 @@
 // the last search found. The main window copies the search's results into this page's library
 // and calls Fill(); the user ticks cheats for "Download Checked" and may look at one read-only.
 
-#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -21,9 +20,8 @@ class MessageTarget;
 class CPropPageCodesOnline : public QWidget {
     Q_OBJECT
   public:
-    CPropPageCodesOnline(QWidget* parent, QPoint pageOrigin);
+    explicit CPropPageCodesOnline(QWidget* parent);
 
-    void SetPageOrigin(QPoint pageOrigin);
     // The window the search reports to (0x8100, 0x8101): the main window.
     void SetSearchTarget(MessageTarget* target) { searchTarget_ = target; }
 
@@ -58,7 +56,6 @@ class CPropPageCodesOnline : public QWidget {
     QLineEdit* field_;
     CSkinButton* button_;
     QString keptText_;
-    QPoint origin_;
     MessageTarget* searchTarget_ = nullptr;
 };
 

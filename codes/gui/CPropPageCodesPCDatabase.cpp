@@ -4,22 +4,21 @@
 
 #include "codes/CodesCommands.h"
 #include "codes/PcCodeDatabase.h"
+#include "codes/gui/CodesSkinLayout.h"
 #include "platform/Interaction.h"
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
 
 namespace kx {
 
-CPropPageCodesPCDatabase::CPropPageCodesPCDatabase(QWidget* parent, QPoint pageOrigin)
-    : QWidget(parent), lists_(this, PcCodeDatabase, 106, 107, pageOrigin) {
+CPropPageCodesPCDatabase::CPropPageCodesPCDatabase(QWidget* parent)
+    : QWidget(parent),
+      lists_(this, PcCodeDatabase, 106, 107, codeslayout::kGamesList, codeslayout::kCheatsList) {
+    resize(codeslayout::kFrame.size());
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesPCDatabase::OnListCommand);
     connect(lists_.Cheats(), &CCheckedList::Command, this,
             &CPropPageCodesPCDatabase::OnListCommand);
     setFocusProxy(lists_.Games());
-}
-
-void CPropPageCodesPCDatabase::SetPageOrigin(QPoint pageOrigin) {
-    lists_.Place(pageOrigin);
 }
 
 void CPropPageCodesPCDatabase::Activate() {

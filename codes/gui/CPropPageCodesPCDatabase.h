@@ -3,7 +3,6 @@
 // cartridge page's list handling. Edits made here stay in memory; the database file is written
 // only by the codes view's commands.
 
-#include <QPoint>
 #include <QWidget>
 
 #include "codes/gui/CodesListPair.h"
@@ -13,9 +12,8 @@ namespace kx {
 class CPropPageCodesPCDatabase : public QWidget {
     Q_OBJECT
   public:
-    CPropPageCodesPCDatabase(QWidget* parent, QPoint pageOrigin);
+    explicit CPropPageCodesPCDatabase(QWidget* parent);
 
-    void SetPageOrigin(QPoint pageOrigin);
     // The page is being shown: fill the lists from the database.
     void Activate();
     void Refresh();

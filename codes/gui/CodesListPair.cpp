@@ -1,16 +1,11 @@
 #include "codes/gui/CodesListPair.h"
 
 #include "codes/CodesCommands.h"
-#include "codes/gui/CodesSkinLayout.h"
 #include "ui/gui/AddToolTip.h"
 #include "ui/gui/CCheckedList.h"
 
 namespace kx {
 namespace {
-
-QRect Relative(const QRect& skinRect, QPoint origin) {
-    return skinRect.translated(-origin);
-}
 
 // Both lists drawn once at the end of a refill, not once per row.
 class RedrawOff {
@@ -35,13 +30,12 @@ class RedrawOff {
 }  // namespace
 
 CodesListPair::CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, int cheatsId,
-                             QPoint pageOrigin)
+                             QRect gamesRect, QRect cheatsRect)
     : library_(library) {
     // The cheats list is made first, as the page's first control.
-    cheats_ =
-        new CCheckedList(page, Relative(codeslayout::kCheatsList, pageOrigin), cheatsId, true);
+    cheats_ = new CCheckedList(page, cheatsRect, cheatsId, true);
     cheats_->LoadBitmaps(365, 366, 251, 252, 253);
-    games_ = new CCheckedList(page, Relative(codeslayout::kGamesList, pageOrigin), gamesId, true);
+    games_ = new CCheckedList(page, gamesRect, gamesId, true);
     games_->LoadBitmaps(334, 335, 251, 252, 253);
     games_->rightNeighbour = cheats_;
     cheats_->leftNeighbour = games_;
@@ -49,11 +43,6 @@ CodesListPair::CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, i
 
 bool CodesListPair::HasSelectedGame() const {
     return selectedGame_ >= 0 && static_cast<size_t>(selectedGame_) < library_.games.size();
-}
-
-void CodesListPair::Place(QPoint pageOrigin) {
-    games_->setGeometry(Relative(codeslayout::kGamesList, pageOrigin));
-    cheats_->setGeometry(Relative(codeslayout::kCheatsList, pageOrigin));
 }
 
 void CodesListPair::AddCheatsOfSelectedGame(int remembered) {

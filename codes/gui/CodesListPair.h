@@ -5,6 +5,7 @@
 // database and online pages; this helper holds them.
 
 #include <QPoint>
+#include <QRect>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,9 @@ class CodesListPair {
   public:
     enum class Over { None, Games, Cheats };
 
-    // Creates both lists as children of the page at the layout's list rectangles, relative to
-    // the page's origin in the skin.
-    CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, int cheatsId,
-                  QPoint pageOrigin);
+    // Creates both lists as children of the page, at these rectangles in the page's coordinates.
+    CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, int cheatsId, QRect gamesRect,
+                  QRect cheatsRect);
 
     CCheckedList* Games() const { return games_; }
     CCheckedList* Cheats() const { return cheats_; }
@@ -31,9 +31,6 @@ class CodesListPair {
     int SelectedGame() const { return selectedGame_; }
     // A valid game index is selected.
     bool HasSelectedGame() const;
-
-    // Moves both lists when the page's origin changes.
-    void Place(QPoint pageOrigin);
 
     // Both lists from the library: sorted games with their check states, the selected game's
     // cheats; the selections kept where they still fit.

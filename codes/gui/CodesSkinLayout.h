@@ -1,30 +1,44 @@
 #pragma once
-// Where the codes view and its source pages sit in the skin (the main window's client
-// coordinates). A rectangle is given as left, top, width, height.
+// Where the codes view puts its parts. CCodesPage fills the main window's page frame (688 x 238,
+// the same frame the saves view fills), so every rectangle here is in the coordinates of the
+// widget that holds it: the view's own for the column, the headers and the frame, the frame's
+// for the lists and the search controls of the source pages. A rectangle is left, top, width,
+// height.
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 namespace kx::codeslayout {
 
-// CCodesPage's own area when the main window does not say otherwise: the content part of the
-// window above the source buttons.
-inline constexpr QPoint kDefaultPageOrigin(30, 100);
-inline constexpr QSize kPageSize(700, 330);
+inline constexpr QSize kPageSize(688, 238);
+
+// The six command slots of the left column, top to bottom.
+inline constexpr int kButtonX = 4;
+inline constexpr int kButtonTop = 32;
+inline constexpr int kButtonStep = 34;
+inline constexpr int kButtonWidth = 113;
+inline constexpr int kButtonHeight = 24;
+constexpr QRect ButtonSlot(int slot) {
+    return QRect(kButtonX, kButtonTop + slot * kButtonStep, kButtonWidth, kButtonHeight);
+}
+
+// The view's header over the button column, and the source's header over the frame.
+inline constexpr QRect kViewHeader(0, 0, 124, 24);
+inline constexpr QPoint kHeaderAt(130, 0);
+// The online source has no header picture: a separator line under the empty header row.
+inline constexpr QPoint kSeparatorAt(130, 18);
 
 // Static 1034: the frame that hosts the source page.
-inline constexpr QRect kFrame(204, 122, 508, 280);
+inline constexpr QRect kFrame(130, 28, 558, 210);
 
-// The two lists of every source page.
-inline constexpr QRect kGamesList(235, 230, 217, 164);
-inline constexpr QRect kCheatsList(475, 230, 217, 164);
-
-// Bitmaps painted by CCodesPage.
-inline constexpr QPoint kHeaderAt(204, 122);
-inline constexpr QPoint kSeparatorAt(204, 204);
-
-// The online page's search field and button.
-inline constexpr QRect kSearchField(421, 182, 150, 13);
-inline constexpr QRect kSearchButton(578, 179, 65, 20);
+// Inside the frame: the two lists of the cartridge and PC database pages...
+inline constexpr QRect kGamesList(2, 4, 270, 196);
+inline constexpr QRect kCheatsList(286, 4, 270, 196);
+// ...and of the online page, shorter to leave a row for the search under them.
+inline constexpr QRect kOnlineGamesList(2, 4, 270, 168);
+inline constexpr QRect kOnlineCheatsList(286, 4, 270, 168);
+inline constexpr QRect kSearchField(318, 186, 150, 13);
+inline constexpr QRect kSearchButton(478, 182, 65, 20);
 
 }  // namespace kx::codeslayout
