@@ -126,6 +126,7 @@ CMainWindow::CMainWindow(QWidget* parent)
 CMainWindow::~CMainWindow() {
     target_->Detach();
     JoinWorkers();
+    WaitForOwnSearch();
     delete progress_;
     delete busy_;
 }
@@ -729,6 +730,26 @@ void CMainWindow::done(int result) {
     timer113_.stop();
     timer119_.stop();
     QDialog::done(result);
+}
+
+void CMainWindow::WaitForOwnSearch() {
+    // The search thread reports to this window's target, which goes with the window; a window
+    // closed while its search still runs stops the search and lets it end first.
+    if (!HasOnlineWorker()) {
+        return;
+    }
+    bool ours = false;
+    {
+        SearchRequest& request = TheSearchRequest();
+        std::lock_guard<std::mutex> guard(request.searchLock);
+        ours = request.notifyWindow == target_.get();
+    }
+    if (ours) {
+        if (SearchRunning.load() != 0) {
+            StopSearch();  // else it has already posted its end and is leaving
+        }
+        WaitForOnlineWorker();
+    }
 }
 
 void CMainWindow::JoinWorkers() {

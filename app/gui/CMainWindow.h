@@ -150,6 +150,7 @@ class CMainWindow : public QDialog {
     void CloseProgress();
     void ComeBack();
     void JoinWorkers();
+    void WaitForOwnSearch();
     int RunDownload(const std::vector<std::string>& urls,
                     const std::vector<std::string>& destinations, const std::string& statusText);
 
