@@ -58,19 +58,6 @@ void PrintCartFigures() {
     std::printf("\n");
 }
 
-void PrintCartList(const CodeLibrary& library) {
-    for (const CodeGame& game : library.games) {
-        std::printf("%s\n", Utf8From1252(game.name).c_str());
-        for (const Cheat& cheat : game.cheats) {
-            std::printf("  %s%s\n", Utf8From1252(cheat.name).c_str(),
-                        (cheat.flags & 1) ? " (on)" : "");
-            for (const std::string& code : cheat.codes) {
-                std::printf("    %s\n", code.c_str());
-            }
-        }
-    }
-}
-
 // The command-line companion runs each worker on its own thread and waits for its completion,
 // as a window would.
 bool AwaitCompletion(MessageQueue& notify, uint32_t message, std::thread& worker) {
@@ -115,7 +102,7 @@ int ReadCartCodes(const CliArgs& args) {
         json.EndObject();
         PrintJson(json.Text());
     } else {
-        PrintCartList(cart.library);
+        PrintCodeGames(cart.library);
         PrintCartFigures();
     }
     return kExitOk;

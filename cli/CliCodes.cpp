@@ -10,23 +10,6 @@
 namespace kx {
 namespace {
 
-void PrintLibrary(const CodeLibrary& library) {
-    for (const CodeGame& game : library.games) {
-        std::printf("%s\n", Utf8From1252(game.name).c_str());
-        for (const Cheat& cheat : game.cheats) {
-            std::printf("  %s%s\n", Utf8From1252(cheat.name).c_str(),
-                        (cheat.flags & 1) ? " (on)" : "");
-            for (const std::string& code : cheat.codes) {
-                std::printf("    %s\n", Utf8From1252(code).c_str());
-            }
-            if (!cheat.notes.empty()) {
-                std::printf("    notes: %s\n", Utf8From1252(cheat.notes).c_str());
-            }
-        }
-    }
-    std::printf("%u bytes\n", library.fileBytes);
-}
-
 int ShowCodes(const CliArgs& args) {
     if (args.words.size() != 2) {
         return UsageError("usage: codes show FILE");
@@ -42,7 +25,8 @@ int ShowCodes(const CliArgs& args) {
         json.EndObject();
         PrintJson(json.Text());
     } else {
-        PrintLibrary(library);
+        PrintCodeGames(library);
+        std::printf("%u bytes\n", library.fileBytes);
     }
     return kExitOk;
 }
@@ -59,6 +43,22 @@ int ConvertCodes(const CliArgs& args) {
 }
 
 }  // namespace
+
+void PrintCodeGames(const CodeLibrary& library) {
+    for (const CodeGame& game : library.games) {
+        std::printf("%s\n", Utf8From1252(game.name).c_str());
+        for (const Cheat& cheat : game.cheats) {
+            std::printf("  %s%s\n", Utf8From1252(cheat.name).c_str(),
+                        (cheat.flags & 1) ? " (on)" : "");
+            for (const std::string& code : cheat.codes) {
+                std::printf("    %s\n", Utf8From1252(code).c_str());
+            }
+            if (!cheat.notes.empty()) {
+                std::printf("    notes: %s\n", Utf8From1252(cheat.notes).c_str());
+            }
+        }
+    }
+}
 
 void WriteCodeLibraryJson(JsonWriter& json, const CodeLibrary& library) {
     json.Key("games").BeginArray();

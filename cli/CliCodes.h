@@ -1,5 +1,5 @@
 #pragma once
-// The JSON form of a code library, shared by `codes show` and the cartridge commands.
+// The JSON and text forms of a code library, shared by `codes show` and the cartridge commands.
 
 #include "cli/Json.h"
 #include "codes/CodeLibrary.h"
@@ -8,5 +8,7 @@ namespace kx {
 
 // Writes the keys "games" (in library order) and "fileBytes" into the object being written.
 void WriteCodeLibraryJson(JsonWriter& json, const CodeLibrary& library);
+// Prints the games, their cheats, code lines and notes, one per line, as UTF-8.
+void PrintCodeGames(const CodeLibrary& library);
 
 }  // namespace kx

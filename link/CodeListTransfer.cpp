@@ -203,14 +203,7 @@ void WriteCodeListWorker(const CodeTransferParams& params) {
         // Writing over a list that was never read would lose the cartridge's codes.
         ShowMessageId(314);
         params.library->Clear();
-        DeviceLink& link = params.link ? *params.link : TheDeviceLink();
-        link.CloseCartridge();
-        if (params.notify) {
-            WindowMessage done;
-            done.id = WM_WORKER_DONE;
-            done.wParam = kCodeListWriteDone;
-            params.notify->Post(std::move(done));
-        }
+        FinishDeviceOperation(CodeListOperation(params, kCodeListWriteDone));
         return;
     }
     DeviceOperation operation = CodeListOperation(params, kCodeListWriteDone);

@@ -20,6 +20,11 @@ void RunDeviceOperation(const DeviceOperation& operation) {
         // Any other failure still closes the link and reports completion, or the starter
         // would wait for ever with its window disabled.
     }
+    FinishDeviceOperation(operation);
+}
+
+void FinishDeviceOperation(const DeviceOperation& operation) {
+    DeviceLink& link = operation.link ? *operation.link : TheDeviceLink();
     link.CloseCartridge();
     if (operation.notify) {
         WindowMessage done;

@@ -26,6 +26,9 @@ struct DeviceOperation {
 
 // Runs the operation on the calling thread in the worker shape.
 void RunDeviceOperation(const DeviceOperation& operation);
+// Its end alone, for an operation refused before any exchange: close the link, post the
+// completion, as every worker does.
+void FinishDeviceOperation(const DeviceOperation& operation);
 // Starts it on a new thread; the caller joins or detaches the thread.
 std::thread StartDeviceWorker(DeviceOperation operation);
 

@@ -194,14 +194,7 @@ DeviceOperation SaveOperation(DeviceLink* link, MessageTarget* notify, uint64_t 
 
 // The end of a restore that never reached the cartridge: close and report as every worker does.
 void FinishWithoutExchange(const SaveRestoreParams& params) {
-    DeviceLink& link = params.link ? *params.link : TheDeviceLink();
-    link.CloseCartridge();
-    if (params.notify) {
-        WindowMessage done;
-        done.id = WM_WORKER_DONE;
-        done.wParam = kSaveRestoreDone;
-        params.notify->Post(std::move(done));
-    }
+    FinishDeviceOperation(SaveOperation(params.link, params.notify, kSaveRestoreDone));
 }
 
 bool ValidIndices(const SaveRestoreParams& params) {

@@ -121,6 +121,14 @@ void RecomputeGameCheckStates(SaveStore& store) {
     }
 }
 
+void ToggleGameSaveChecks(SaveGame& game) {
+    int value = GameCheckStateOf(game) == 1 ? 0 : 1;
+    for (SaveEntry& save : game.saves) {
+        save.checked = value;
+    }
+    game.checkState = value;
+}
+
 bool DeleteCheckedSavesAsked(SaveStore& store) {
     if (store.CheckedSaveCount() == 0) {
         return false;

@@ -26,6 +26,8 @@ std::vector<std::string> CheckedSavePaths(const SaveStore& store);
 int GameCheckStateOf(const SaveGame& game);
 // Sets every game's check state from its saves.
 void RecomputeGameCheckStates(SaveStore& store);
+// "Select all" over one game's saves: all checked when they were not all, else none.
+void ToggleGameSaveChecks(SaveGame& game);
 
 // "Delete Checked" on the PC database: without a checked save nothing happens and nothing is
 // asked. Otherwise asks 273 (Yes/No); on Yes pauses 200 ms and removes every checked save with

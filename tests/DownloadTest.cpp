@@ -224,7 +224,7 @@ TEST_F(SetupLaunchTest, DownloadedSetupIsStartedFromTheProgramFolder) {
 
 TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
     env_.Server().Put("/setup/s.sh", Script());
-    env_.Server().Put("/setup/garbage.bin", std::string("\x01\x02\x03 not a program", 20));
+    env_.Server().Put("/setup/garbage.bin", std::string("\x01\x02\x03 not a program"));
     struct Case {
         const char* name;
         const char* path;

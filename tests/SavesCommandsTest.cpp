@@ -92,6 +92,30 @@ TEST_F(SavesCommandsTest, CheckedPathsAndGameStatesFollowTheSaves) {
     EXPECT_EQ(GameCheckStateOf(SaveGame{"Empty", {}, 1}), 0);
 }
 
+TEST_F(SavesCommandsTest, SelectAllOverAGameChecksAllUnlessAllWereChecked) {
+    Put("a.qbs", "Alpha", "One");
+    Put("b.qbs", "Alpha", "Two");
+    SaveGame& game = store_.games[0];
+    struct Case {
+        const char* name;
+        int first, second;  // the saves' checks before
+        int after;          // every save's check (and the game's state) after
+    } cases[] = {
+        {"none checked", 0, 0, 1},
+        {"some checked", 1, 0, 1},
+        {"all checked", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.saves[0].checked = c.first;
+        game.saves[1].checked = c.second;
+        ToggleGameSaveChecks(game);
+        EXPECT_EQ(game.saves[0].checked, c.after);
+        EXPECT_EQ(game.saves[1].checked, c.after);
+        EXPECT_EQ(game.checkState, c.after);
+    }
+}
+
 TEST_F(SavesCommandsTest, DeleteAsksOnlyWhenSomethingIsCheckedAndObeysTheAnswer) {
     std::string keep = Put("keep.qbs", "Alpha", "Keep");
     std::string gone = Put("gone.qbs", "Alpha", "Gone");

@@ -192,12 +192,7 @@ void CPropPageSavesOnline::SelectAllOver(CCheckedList* list) {
     if (list == games_) {
         results_.ToggleAllSaveChecks();
     } else if (selectedGame_ >= 0 && selectedGame_ < static_cast<int>(results_.games.size())) {
-        SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-        int value = GameCheckStateOf(game) == 1 ? 0 : 1;
-        for (SaveEntry& save : game.saves) {
-            save.checked = value;
-        }
-        game.checkState = value;
+        ToggleGameSaveChecks(results_.games[static_cast<size_t>(selectedGame_)]);
     }
     Fill();
 }

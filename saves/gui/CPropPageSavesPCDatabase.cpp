@@ -191,12 +191,7 @@ void CPropPageSavesPCDatabase::SelectAllOver(CCheckedList* list) {
     if (list == games_) {
         store_.ToggleAllSaveChecks();
     } else if (currentGame_ >= 0 && currentGame_ < static_cast<int>(store_.games.size())) {
-        SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
-        int value = GameCheckStateOf(game) == 1 ? 0 : 1;
-        for (SaveEntry& save : game.saves) {
-            save.checked = value;
-        }
-        game.checkState = value;
+        ToggleGameSaveChecks(store_.games[static_cast<size_t>(currentGame_)]);
     }
     RefreshSaves();
 }
