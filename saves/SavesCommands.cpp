@@ -155,8 +155,13 @@ int SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder) 
         }
         std::string destination = DestinationInFolder(folder, path);
         // A save sent into the folder it already lies in stays as it is.
-        if (!SameFile(path, destination) && !bytes.empty()) {
-            WriteFileAtomically(destination, bytes);
+        // A copy that cannot be written is reported and ends the command, rather than
+        // counting as sent.
+        if (!SameFile(path, destination) && !bytes.empty() &&
+            !WriteFileAtomically(destination, bytes)) {
+            ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(destination).c_str()),
+                        MB_ICONEXCLAMATION);
+            break;
         }
         SavesWaitCursorPause(150, 20);
         ++handled;

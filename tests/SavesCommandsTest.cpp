@@ -179,6 +179,19 @@ TEST_F(SavesCommandsTest, SendToFolderCopiesInStoreOrderAndStopsAtAnUnreadableSa
     EXPECT_EQ(prompt_.Shown()[0].type, static_cast<unsigned>(MB_ICONEXCLAMATION));
 }
 
+TEST_F(SavesCommandsTest, SendToAFolderThatCannotTakeTheCopyStopsWith256) {
+    Put("in/a.qbs", "Alpha", "One");
+    Put("in/b.qbs", "Beta", "One");
+    Check("Alpha", "One");
+    Check("Beta", "One");
+    std::string gone = dir_.File("no-such-folder");
+    EXPECT_EQ(SendCheckedSavesToFolder(store_, gone), 0);
+    ASSERT_EQ(prompt_.Count(), 1u);
+    EXPECT_EQ(prompt_.Shown()[0].text,
+              FormatText(LoadString(256).c_str(), (gone + "/a.qbs").c_str()));
+    EXPECT_FALSE(FileExists(gone));
+}
+
 TEST_F(SavesCommandsTest, SendIntoTheSavesOwnFolderLeavesItWhole) {
     std::string a = Put("in/a.qbs", "Alpha", "One");
     std::string before = ReadFileOrEmpty(a);
