@@ -17,6 +17,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 bool FileExists(const std::string& path);
+// Something (a file, a folder, even a dangling link) already has this name.
+bool PathTaken(const std::string& path);
+// Both names lead to the same file.
+bool SameFile(const std::string& a, const std::string& b);
 bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing

@@ -88,18 +88,6 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // Anything already at the path, even a file this user may not read, takes the name.
-bool PathTaken(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat ia {};
-    struct stat ib {};
-    return ::stat(a.c_str(), &ia) == 0 && ::stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&
-           ia.st_ino == ib.st_ino;
-}
-
 void AppendLettersAndDigits(std::string& out, const std::string& text) {
     int kept = 0;
     for (char c : text) {

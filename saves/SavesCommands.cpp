@@ -18,18 +18,6 @@ namespace kx {
 namespace {
 
 // Anything at the path, even a file this user may not read, holds the name.
-bool PathTaken(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat ia {};
-    struct stat ib {};
-    return ::stat(a.c_str(), &ia) == 0 && ::stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&
-           ia.st_ino == ib.st_ino;
-}
-
 // Paths are the file system's bytes; messages are Windows-1252.
 std::string ForMessage(const std::string& path) {
     return Utf8To1252(path).value_or(path);
