@@ -170,13 +170,7 @@ void CPropPageSavesOnline::OnSaveNotification() {
 }
 
 void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {
-    CCheckedList* list = nullptr;
-    for (QWidget* w = childAt(event->pos()); w != nullptr && w != this; w = w->parentWidget()) {
-        if (w == games_ || w == saves_) {
-            list = static_cast<CCheckedList*>(w);
-            break;
-        }
-    }
+    CCheckedList* list = CheckedListAt(this, event->pos(), games_, saves_);
     if (list == nullptr) {
         event->ignore();
         return;

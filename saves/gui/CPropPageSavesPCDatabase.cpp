@@ -165,14 +165,7 @@ void CPropPageSavesPCDatabase::OnSaveSelectionChanged() {
 }
 
 void CPropPageSavesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
-    QWidget* over = childAt(event->pos());
-    CCheckedList* list = nullptr;
-    for (QWidget* w = over; w != nullptr && w != this; w = w->parentWidget()) {
-        if (w == games_ || w == saves_) {
-            list = static_cast<CCheckedList*>(w);
-            break;
-        }
-    }
+    CCheckedList* list = CheckedListAt(this, event->pos(), games_, saves_);
     if (list == nullptr) {
         event->ignore();
         return;

@@ -354,4 +354,13 @@ void CCheckedList::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, offscreen_);
 }
 
+CCheckedList* CheckedListAt(QWidget* page, QPoint pos, CCheckedList* first, CCheckedList* second) {
+    for (QWidget* w = page->childAt(pos); w != nullptr && w != page; w = w->parentWidget()) {
+        if (w == first || w == second) {
+            return static_cast<CCheckedList*>(w);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace kx

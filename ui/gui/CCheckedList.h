@@ -89,4 +89,8 @@ class CCheckedList : public QWidget {
     CSkinScrollBar* scrollBar_;
 };
 
+// Which of a page's two lists lies under a point of the page (a list's scroll bar counts as
+// the list); null when neither does.
+CCheckedList* CheckedListAt(QWidget* page, QPoint pos, CCheckedList* first, CCheckedList* second);
+
 }  // namespace kx
