@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "online/OnlineSearch.h"
-#include "platform/Interaction.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
@@ -170,14 +169,7 @@ void CPropPageSavesOnline::OnSaveNotification() {
 }
 
 void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {
-    CCheckedList* list = CheckedListAt(this, event->pos(), games_, saves_);
-    if (list == nullptr) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    Interaction* interaction = CurrentInteraction();
-    if (interaction != nullptr && interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
+    if (CCheckedList* list = AskSelectAllOver(this, event, games_, saves_)) {
         SelectAllOver(list);
     }
 }

@@ -165,17 +165,7 @@ void CPropPageSavesPCDatabase::OnSaveSelectionChanged() {
 }
 
 void CPropPageSavesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
-    CCheckedList* list = CheckedListAt(this, event->pos(), games_, saves_);
-    if (list == nullptr) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    Interaction* interaction = CurrentInteraction();
-    if (interaction == nullptr) {
-        return;
-    }
-    if (interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
+    if (CCheckedList* list = AskSelectAllOver(this, event, games_, saves_)) {
         SelectAllOver(list);
     }
 }

@@ -1,11 +1,14 @@
 #include "ui/gui/CCheckedList.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "platform/Interaction.h"
 #include "platform/Win1252.h"
+#include "res/Strings.h"
 #include "ui/gui/CSkinScrollBar.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/Skin.h"
@@ -361,6 +364,21 @@ CCheckedList* CheckedListAt(QWidget* page, QPoint pos, CCheckedList* first, CChe
         }
     }
     return nullptr;
+}
+
+CCheckedList* AskSelectAllOver(QWidget* page, QContextMenuEvent* event, CCheckedList* first,
+                               CCheckedList* second) {
+    CCheckedList* list = CheckedListAt(page, event->pos(), first, second);
+    if (list == nullptr) {
+        event->ignore();
+        return nullptr;
+    }
+    event->accept();
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr || interaction->PopupMenu({NamedString("DeselectAll")}) != 0) {
+        return nullptr;
+    }
+    return list;
 }
 
 }  // namespace kx

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QContextMenuEvent;
+
 namespace kx {
 
 class CSkinScrollBar;
@@ -92,5 +94,10 @@ class CCheckedList : public QWidget {
 // Which of a page's two lists lies under a point of the page (a list's scroll bar counts as
 // the list); null when neither does.
 CCheckedList* CheckedListAt(QWidget* page, QPoint pos, CCheckedList* first, CCheckedList* second);
+
+// The "(De)Select All" context menu of a page's two lists: the list it was chosen over, or null
+// when the menu was not over a list (the event is then ignored) or was dismissed.
+CCheckedList* AskSelectAllOver(QWidget* page, QContextMenuEvent* event, CCheckedList* first,
+                               CCheckedList* second);
 
 }  // namespace kx
