@@ -27,7 +27,7 @@ std::string PackedImage(uint8_t seed) {
 }
 
 int FetchAll(const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
-        const std::string& status) {
+             const std::string& status) {
     return RunDownloadList(urls, destinations, status);
 }
 

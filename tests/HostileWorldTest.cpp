@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using test::ReadFileOrEmpty;
 
 int FetchAll(const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
-        const std::string& status) {
+             const std::string& status) {
     return RunDownloadList(urls, destinations, status);
 }
 

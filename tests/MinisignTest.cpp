@@ -181,7 +181,7 @@ TEST(MinisignTest, AgreesWithTheMinisignProgram) {
     for (const char* legacy : {"", "-l"}) {
         SCOPED_TRACE(*legacy ? "legacy" : "prehashed");
         ASSERT_EQ(Shell("minisign -S " + std::string(legacy) + " -s '" + sec + "' -m '" +
-                      dir.File("file.bin") + "' -t 'release 1.2' > /dev/null 2>&1"),
+                        dir.File("file.bin") + "' -t 'release 1.2' > /dev/null 2>&1"),
                   0);
         const std::string signature = test::ReadFileOrEmpty(dir.File("file.bin.minisig"));
         EXPECT_EQ(VerifyMinisign(data, signature, {*key}), SignatureCheck::kValid) << signature;
@@ -192,7 +192,7 @@ TEST(MinisignTest, AgreesWithTheMinisignProgram) {
     for (Hashing hashing : {Hashing::kPrehashed, Hashing::kLegacy}) {
         test::WriteFileOrFail(dir.File("file.bin.minisig"), mine.Sign(data, "ours", hashing));
         EXPECT_EQ(Shell("minisign -V -q -p '" + dir.File("mine.pub") + "' -m '" +
-                      dir.File("file.bin") + "'"),
+                        dir.File("file.bin") + "'"),
                   0);
     }
 }

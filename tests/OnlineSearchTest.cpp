@@ -316,8 +316,8 @@ TEST_F(OnlineSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
     const std::string db = env_.Dir() + "tricky.db";
     std::vector<TestCodeRow> rows;
     for (const char* game :
-         {"100% Golf", "100 Golf", "A_B Racer", "AxB Racer", "Bob's \"B\\S\" Quest",
-          "Bob Quest", "Back\\", "Backup", "[x] Files", "x Files", "Hi! Ho", "Hi Ho"}) {
+         {"100% Golf", "100 Golf", "A_B Racer", "AxB Racer", "Bob's \"B\\S\" Quest", "Bob Quest",
+          "Back\\", "Backup", "[x] Files", "x Files", "Hi! Ho", "Hi Ho"}) {
         rows.push_back({game, "Cheat", "12345678", "", "GBA"});
     }
     ASSERT_TRUE(test::MakeMakerDatabase(db, rows, {}));
