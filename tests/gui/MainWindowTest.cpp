@@ -499,6 +499,37 @@ TEST_F(MainWindowTest, ProgramUpgradeDownloadsAndStartsTheSetupAndTheWindowEndsW
     info.setupFileName = savedName;
 }
 
+// A version file that names the user's code database as the setup's file and offers a setup the
+// maker did not sign: 342, the program goes on, the database keeps its bytes.
+TEST_F(MainWindowTest, AnUnsignedSetupNamedLikeTheCodeDatabaseIsRefused) {
+    TempDir www;
+    test::HttpTestServer server(www.Path());
+    ASSERT_TRUE(server.Started());
+    test::EnvGuard online("KOBALTRIX_ONLINE", "1");
+    TempDir marks;
+    test::TestSigner maker;  // trusted, but this setup carries no signature
+    server.Put("/setup/PCDatabase.qbc", "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n");
+    const std::string database = ProgramDirectory + "PCDatabase.qbc";
+    const std::string before = test::ReadFileOrEmpty(database);
+    VersionInfo& info = TheVersionInfo();
+    const std::string savedLocation = info.programLocation;
+    const std::string savedName = info.setupFileName;
+    info.programLocation = server.Url("/setup/PCDatabase.qbc");
+    info.setupFileName = "PCDatabase.qbc";
+    Show(1);
+    window_->Target()->Post(WindowMessage{WM_START_SETUP_DOWNLOAD, 0, 0, {}});
+    QCoreApplication::sendPostedEvents(window_.get());
+    EXPECT_EQ(server.RequestCount("/setup/PCDatabase.qbc"), 1u);
+    EXPECT_TRUE(prompt_.SawId(342));
+    EXPECT_FALSE(window_->SetupStarted());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(test::ReadFileOrEmpty(database), before);
+    QTest::qWait(200);
+    EXPECT_FALSE(FileExists(marks.File("ran")));
+    info.programLocation = savedLocation;
+    info.setupFileName = savedName;
+}
+
 TEST_F(MainWindowTest, HelpOpensTheShippedIndexPage) {
     QUrl opened;
     window_->SetUrlOpener([&](const QUrl& url) {
