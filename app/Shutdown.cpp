@@ -1,6 +1,6 @@
 #include "app/Shutdown.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 
 namespace kx {
 

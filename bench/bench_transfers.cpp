@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/Settings.h"
 #include "link/CartState.h"
 #include "link/DeviceLink.h"
 #include "link/FirmwareUpgrade.h"
@@ -35,6 +34,7 @@
 #include "link/SaveTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
+#include "platform/Settings.h"
 
 extern char** environ;
 

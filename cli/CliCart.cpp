@@ -3,7 +3,6 @@
 #include <string>
 #include <thread>
 
-#include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/CliCodes.h"
 #include "cli/Json.h"
@@ -13,6 +12,7 @@
 #include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
 #include "platform/MessageTarget.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"

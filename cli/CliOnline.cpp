@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/CliCodes.h"
 #include "cli/Json.h"
@@ -12,6 +11,7 @@
 #include "online/VersionInfo.h"
 #include "platform/Interaction.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 
 namespace kx {

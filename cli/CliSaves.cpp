@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/Json.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "app/Settings.h"
 #include "cli/Cli.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 
 namespace kx {

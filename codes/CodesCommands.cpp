@@ -4,10 +4,10 @@
 
 #include "codes/CodeFile.h"
 #include "codes/PcCodeDatabase.h"
+#include "platform/MailSession.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "res/Strings.h"
-#include "ui/MailSession.h"
 
 namespace kx {
 namespace {

@@ -1,7 +1,7 @@
 #include "codes/PcCodeDatabase.h"
 
-#include "app/Settings.h"
 #include "codes/CodeFile.h"
+#include "platform/Settings.h"
 #include "res/Constants.h"
 
 namespace kx {

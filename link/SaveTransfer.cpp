@@ -7,11 +7,11 @@
 #include <cstring>
 #include <random>
 
-#include "app/Settings.h"
 #include "link/DeviceWorker.h"
 #include "link/LinkExchange.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 

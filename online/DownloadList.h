@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "online/FileDownload.h"
+#include "online/MyAdFeed.h"
 #include "platform/MessageTarget.h"
-#include "ui/MyAdFeed.h"
 
 namespace kx {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "online/MyAdFeed.h"
 #include "platform/MessageTarget.h"
-#include "ui/MyAdFeed.h"
 
 namespace kx {
 

@@ -4,7 +4,6 @@
 #include <thread>
 #include <type_traits>
 
-#include "app/Settings.h"
 #include "codes/CheatAdder.h"
 #include "online/DatabaseFile.h"
 #include "online/HttpStream.h"
@@ -14,6 +13,7 @@
 #include "online/OdbcSettingsCheck.h"
 #include "online/UpdateCheck.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 

@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/Settings.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
 #include "app/Shutdown.h"
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
 #include "platform/RegistryFile.h"
+#include "platform/Settings.h"
 #include "res/Constants.h"
 #include "tests/support/OnlineTestEnv.h"
 #include "tests/support/TestSupport.h"

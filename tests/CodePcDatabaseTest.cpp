@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "codes/CodeFile.h"
 #include "codes/PcCodeDatabase.h"
+#include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
 
 namespace kx {

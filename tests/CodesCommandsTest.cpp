@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "codes/CodeFile.h"
 #include "codes/CodesCommands.h"
 #include "codes/PcCodeDatabase.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/FakeMailProgram.h"
 #include "tests/support/ScriptedInteraction.h"

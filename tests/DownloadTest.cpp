@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/Settings.h"
 #include "online/DownloadList.h"
+#include "online/MyAdFeed.h"
 #include "online/SetupLaunch.h"
 #include "online/Sha256.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "tests/support/OnlineTestEnv.h"
 #include "tests/support/TestSigner.h"
-#include "ui/MyAdFeed.h"
 
 namespace kx {
 namespace {

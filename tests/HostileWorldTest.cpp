@@ -11,7 +11,6 @@
 #include <map>
 #include <thread>
 
-#include "app/Settings.h"
 #include "link/DeviceWorker.h"
 #include "link/FirmwareFile.h"
 #include "link/FirmwareUpgrade.h"
@@ -20,6 +19,7 @@
 #include "online/OnlineSearch.h"
 #include "online/SetupLaunch.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/CartSim.h"
 #include "tests/support/OnlineTestDb.h"

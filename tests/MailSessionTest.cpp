@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/MailSession.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "res/Strings.h"
 #include "tests/support/FakeMailProgram.h"
 #include "tests/support/ScriptedInteraction.h"
 #include "tests/support/TestSupport.h"
-#include "ui/MailSession.h"
 
 namespace kx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <condition_variable>
 
-#include "app/Settings.h"
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/OnlineTestDb.h"
 #include "tests/support/OnlineTestEnv.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/Settings.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"

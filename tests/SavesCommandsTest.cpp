@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/Settings.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Settings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/RegistryFile.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "link/DeviceWorker.h"
 #include "link/SaveTransfer.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/CartSim.h"
 

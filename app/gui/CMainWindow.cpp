@@ -17,7 +17,6 @@
 
 #include "app/MainIndicators.h"
 #include "app/OpenedFile.h"
-#include "app/Settings.h"
 #include "app/gui/MainWindowSkin.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
@@ -37,6 +36,7 @@
 #include "online/gui/ProgressDialog.h"
 #include "platform/Interaction.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
 #include "saves/gui/CSavesPage.h"

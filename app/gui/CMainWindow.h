@@ -19,7 +19,7 @@
 
 #include "app/InstanceRequest.h"
 #include "app/MainStatistics.h"
-#include "online/gui/DownloadTransfer.h"
+#include "online/DownloadTransfer.h"
 
 namespace kx {
 

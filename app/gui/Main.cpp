@@ -9,15 +9,15 @@
 #include <string>
 
 #include "app/InstanceRequest.h"
-#include "app/Settings.h"
 #include "app/Shutdown.h"
 #include "app/gui/CMainWindow.h"
 #include "app/gui/InstanceChannel.h"
+#include "app/gui/QtInteraction.h"
 #include "codes/PcCodeDatabase.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
-#include "ui/gui/QtInteraction.h"
 #include "ui/gui/SplashWindow.h"
 
 namespace {

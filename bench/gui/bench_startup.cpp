@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "app/gui/CMainWindow.h"
 #include "codes/PcCodeDatabase.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 

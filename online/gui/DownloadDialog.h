@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "online/gui/DownloadTransfer.h"
+#include "online/DownloadTransfer.h"
 
 namespace kx {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "online/DownloadTransfer.h"
 #include "online/FileDownload.h"
-#include "online/gui/DownloadTransfer.h"
 
 namespace kx {
 

@@ -6,7 +6,6 @@
 #include <QUrl>
 #include <thread>
 
-#include "app/Settings.h"
 #include "link/SaveTransfer.h"
 #include "online/Internet.h"
 #include "online/OnlineSearch.h"
@@ -14,15 +13,16 @@
 #include "online/gui/ProgressDialog.h"
 #include "platform/AtomicFile.h"
 #include "platform/Interaction.h"
+#include "platform/MailSession.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
 #include "saves/SavesCommands.h"
 #include "saves/gui/CPropPageSavesOnline.h"
 #include "saves/gui/CPropPageSavesPCDatabase.h"
 #include "saves/gui/SavesLayout.h"
-#include "ui/MailSession.h"
 #include "ui/gui/AddToolTip.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"

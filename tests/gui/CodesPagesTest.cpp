@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/Settings.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CPropPageCodesKobaltrix.h"
 #include "codes/gui/CPropPageCodesOnline.h"
@@ -12,6 +11,7 @@
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/gui/CodesViewFixture.h"
 #include "tests/support/CartSim.h"

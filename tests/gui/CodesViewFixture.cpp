@@ -4,11 +4,11 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-#include "app/Settings.h"
 #include "codes/CodeFile.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CPropPageCodesKobaltrix.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/Skin.h"

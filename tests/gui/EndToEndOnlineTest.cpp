@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/Settings.h"
 #include "app/gui/CMainWindow.h"
 #include "codes/CodeFile.h"
 #include "codes/PcCodeDatabase.h"
@@ -26,6 +25,7 @@
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "saves/SaveStore.h"
 #include "saves/gui/CPropPageSavesOnline.h"
 #include "saves/gui/CSavesPage.h"

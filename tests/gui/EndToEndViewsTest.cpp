@@ -6,7 +6,6 @@
 
 #include <QTest>
 
-#include "app/Settings.h"
 #include "app/gui/CMainWindow.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
@@ -14,6 +13,7 @@
 #include "link/CartState.h"
 #include "link/CodeListTransfer.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "saves/SaveStore.h"
 #include "saves/gui/CPropPageSavesPCDatabase.h"
 #include "saves/gui/CSavesPage.h"

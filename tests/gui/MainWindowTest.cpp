@@ -12,7 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Settings.h"
 #include "app/gui/CMainWindow.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
@@ -23,6 +22,7 @@
 #include "online/VersionInfo.h"
 #include "online/gui/ProgressDialog.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"

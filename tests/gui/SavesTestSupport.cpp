@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/Settings.h"
 #include "platform/AtomicFile.h"
+#include "platform/Settings.h"
 #include "tests/support/SaveFileBytes.h"
 #include "ui/gui/CCheckedList.h"
 

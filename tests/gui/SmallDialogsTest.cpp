@@ -10,13 +10,13 @@
 #include <atomic>
 #include <thread>
 
+#include "app/gui/QtInteraction.h"
 #include "platform/Interaction.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/gui/BusyWindow.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/GameNameDialog.h"
-#include "ui/gui/QtInteraction.h"
 #include "ui/gui/SaveDetailsDialog.h"
 #include "ui/gui/SplashWindow.h"
 #include "ui/gui/UpgradeDialog.h"

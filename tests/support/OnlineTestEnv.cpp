@@ -1,8 +1,8 @@
 #include "tests/support/OnlineTestEnv.h"
 
-#include "app/Settings.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegistryFile.h"
+#include "platform/Settings.h"
 #include "res/Constants.h"
 
 namespace kx::test {

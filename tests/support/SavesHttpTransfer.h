@@ -3,7 +3,7 @@
 // HttpStream) on its own thread into "<destination>.part", renamed to the destination once
 // complete, reporting to the download dialog as the transfer of the program does.
 
-#include "online/gui/DownloadTransfer.h"
+#include "online/DownloadTransfer.h"
 
 namespace kx::test {
 

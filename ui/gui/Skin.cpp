@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 
 namespace kx {

@@ -1,4 +1,4 @@
-#include "ui/MyAdFeed.h"
+#include "online/MyAdFeed.h"
 
 #include <curl/curl.h>
 

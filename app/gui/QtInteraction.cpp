@@ -1,4 +1,4 @@
-#include "ui/gui/QtInteraction.h"
+#include "app/gui/QtInteraction.h"
 
 #include <QApplication>
 #include <QCursor>

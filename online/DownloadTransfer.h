@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "online/MyAdFeed.h"  // DownloadProgress, the binding status numbers
 #include "platform/MessageTarget.h"
-#include "ui/MyAdFeed.h"  // DownloadProgress, the binding status numbers
 
 namespace kx {
 

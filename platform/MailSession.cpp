@@ -1,4 +1,4 @@
-#include "ui/MailSession.h"
+#include "platform/MailSession.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
