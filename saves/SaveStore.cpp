@@ -220,29 +220,36 @@ void SaveStore::LoadDirectory(const std::string& pattern, const std::string& ind
     }
     std::vector<Indexed> indexed(found.size());
     int dirFd = ::dirfd(dir);
+    // Files the index knows are taken on this thread (one statx each); only the others are
+    // shared among the threads that open and read them.
+    std::vector<size_t> toRead;
+    toRead.reserve(useIndex && index.Loaded() ? 0 : found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        Indexed& item = indexed[i];
+        item.stamped = useIndex && StampOf(dirFd, found[i].name, item.stamp);
+        const IndexedSave* known = item.stamped ? index.Find(found[i].name, item.stamp) : nullptr;
+        if (known == nullptr) {
+            toRead.push_back(i);
+            continue;
+        }
+        item.known = true;
+        item.status = known->status;
+        item.record.gameName = known->gameName;
+        item.record.saveName = known->saveName;
+        item.record.notes = known->notes;
+        item.record.version = known->version;
+        item.record.dataLength = known->dataLength;
+    }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < found.size(); i = next++) {
-            Indexed& item = indexed[i];
-            item.stamped = useIndex && StampOf(dirFd, found[i].name, item.stamp);
-            const IndexedSave* known =
-                item.stamped ? index.Find(found[i].name, item.stamp) : nullptr;
-            if (known != nullptr) {
-                item.known = true;
-                item.status = known->status;
-                item.record.gameName = known->gameName;
-                item.record.saveName = known->saveName;
-                item.record.notes = known->notes;
-                item.record.version = known->version;
-                item.record.dataLength = known->dataLength;
-            } else {
-                item.status = IndexSaveFileAt(dirFd, found[i].name, item.record);
-            }
+        for (size_t k = next++; k < toRead.size(); k = next++) {
+            size_t i = toRead[k];
+            indexed[i].status = IndexSaveFileAt(dirFd, found[i].name, indexed[i].record);
         }
     };
     size_t workers =
         std::min({size_t{std::max(1u, std::thread::hardware_concurrency())}, kMaxScanWorkers,
-                  (found.size() + kFilesPerWorker - 1) / kFilesPerWorker});
+                  (toRead.size() + kFilesPerWorker - 1) / kFilesPerWorker});
     std::vector<std::thread> helpers;
     for (size_t w = 1; w < workers; ++w) {
         try {
