@@ -174,9 +174,10 @@ int main() {
     std::printf("ODBC search: %zu rows in %.1f ms = %.0f rows/s (raw block fetch %.0f rows/s)\n",
                 odbcFound, odbcSeconds * 1000, odbcFound / odbcSeconds, 100000 / Median(raw));
 
-    std::printf("the statistics counted before the query: %.1f ms; raw fetch + those: %.2f of "
-                "the search\n",
-                Median(counts) * 1000, (Median(raw) + Median(counts)) / odbcSeconds);
+    std::printf(
+        "the statistics counted before the query: %.1f ms; raw fetch + those: %.2f of "
+        "the search\n",
+        Median(counts) * 1000, (Median(raw) + Median(counts)) / odbcSeconds);
     std::printf("RATIO file_search_vs_fetch %.2f (goal <= 1.3)\n", Median(typical) / base);
     std::printf("RATIO file_search_all_vs_fetch %.2f (goal <= 1.3)\n", Median(everything) / base);
     std::printf("RATIO odbc_search_vs_raw_fetch %.2f (goal <= 1.5)\n", odbcSeconds / Median(raw));

@@ -1,8 +1,8 @@
 // The save store's index file: a folder loaded with it must come out exactly as one loaded by
 // reading every file, whatever happened to the files or to the index in between.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
