@@ -1,7 +1,7 @@
 #include "app/FirstStart.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include "app/Settings.h"
 #include "codes/CodeLibrary.h"

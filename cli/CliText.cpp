@@ -18,9 +18,11 @@ std::string g_failure;  // UTF-8
 // Length of the well-formed UTF-8 sequence at text[at], 0 when it is not one.
 size_t Utf8SequenceLength(std::string_view text, size_t at) {
     auto lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                  : (lead & 0xF8) == 0xF0   ? 4
-                                                            : 0;
+    size_t length = lead < 0x80             ? 1
+                    : (lead & 0xE0) == 0xC0 ? 2
+                    : (lead & 0xF0) == 0xE0 ? 3
+                    : (lead & 0xF8) == 0xF0 ? 4
+                                            : 0;
     if (length == 0 || at + length > text.size()) {
         return 0;
     }
@@ -53,7 +55,8 @@ std::string UnstorableCharacters(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         size_t length = Utf8SequenceLength(utf8, i);
         if (length == 0) {
-            add(FormatText("byte 0x%02X", static_cast<unsigned>(static_cast<unsigned char>(utf8[i]))));
+            add(FormatText("byte 0x%02X",
+                           static_cast<unsigned>(static_cast<unsigned char>(utf8[i]))));
             ++i;
             continue;
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -85,32 +86,75 @@ int RunInstallCommand(const CliArgs& args) {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"install", {}, "create the settings, the program folder and an empty code database",
-         {"DIR"}, 0, RunInstallCommand},
-        {"codes", {"show"}, "print the games and cheats of a code file", {"FILE"}, 1,
+        {"install",
+         {},
+         "create the settings, the program folder and an empty code database",
+         {"DIR"},
+         0,
+         RunInstallCommand},
+        {"codes",
+         {"show"},
+         "print the games and cheats of a code file",
+         {"FILE"},
+         1,
          RunCodesCommand},
-        {"codes", {"convert"}, "write a code file again, in the layout OUT's name asks for",
-         {"IN", "OUT"}, 2, RunCodesCommand},
+        {"codes",
+         {"convert"},
+         "write a code file again, in the layout OUT's name asks for",
+         {"IN", "OUT"},
+         2,
+         RunCodesCommand},
         {"saves", {"show"}, "print a save file's record", {"FILE"}, 1, RunSavesCommand},
-        {"saves", {"store"}, "list a folder of save files as the program's store sees it",
-         {"DIR"}, 1, RunSavesCommand},
-        {"saves", {"import"}, "copy a save file into the program's store", {"FILE"}, 1,
+        {"saves",
+         {"store"},
+         "list a folder of save files as the program's store sees it",
+         {"DIR"},
+         1,
+         RunSavesCommand},
+        {"saves",
+         {"import"},
+         "copy a save file into the program's store",
+         {"FILE"},
+         1,
          RunSavesCommand},
         {"cart", {"version"}, "print the cartridge's firmware version", {}, 0, RunCartCommand},
-        {"cart", {"codes", "read"}, "print the code list on the cartridge", {}, 0,
+        {"cart", {"codes", "read"}, "print the code list on the cartridge", {}, 0, RunCartCommand},
+        {"cart",
+         {"codes", "write"},
+         "replace the cartridge's code list by a code file",
+         {"FILE"},
+         1,
          RunCartCommand},
-        {"cart", {"codes", "write"}, "replace the cartridge's code list by a code file", {"FILE"},
-         1, RunCartCommand},
-        {"cart", {"save", "backup"}, "back up the inserted game's save into the program's store",
-         {}, 0, RunCartCommand},
-        {"cart", {"save", "restore"}, "write a save file to the inserted game", {"FILE"}, 1,
+        {"cart",
+         {"save", "backup"},
+         "back up the inserted game's save into the program's store",
+         {},
+         0,
          RunCartCommand},
-        {"cart", {"firmware", "flash"}, "program the cartridge with a firmware upgrade file",
-         {"FILE"}, 1, RunCartCommand},
+        {"cart",
+         {"save", "restore"},
+         "write a save file to the inserted game",
+         {"FILE"},
+         1,
+         RunCartCommand},
+        {"cart",
+         {"firmware", "flash"},
+         "program the cartridge with a firmware upgrade file",
+         {"FILE"},
+         1,
+         RunCartCommand},
         {"online", {"version"}, "print the maker's version file", {}, 0, RunOnlineCommand},
-        {"online", {"search"}, "search the online database for codes or saves", {"TEXT"}, 1,
+        {"online",
+         {"search"},
+         "search the online database for codes or saves",
+         {"TEXT"},
+         1,
          RunOnlineCommand},
-        {"online", {"download"}, "fetch one file from the maker's site", {"URL", "PATH"}, 2,
+        {"online",
+         {"download"},
+         "fetch one file from the maker's site",
+         {"URL", "PATH"},
+         2,
          RunOnlineCommand},
     };
     return commands;
@@ -159,12 +203,34 @@ const char kFooter[] =
     "Environment: KOBALTRIX_REGISTRY (settings file), KOBALTRIX_CARTRIDGE (sim:SOCKET for the\n"
     "virtual cartridge), KOBALTRIX_VERSION_SERVER (host[:port]), KOBALTRIX_ONLINE (1 or 0).";
 
+// Every command with its arguments, for the top-level help (and so for the manual page).
+std::string CommandList() {
+    std::string list = "Commands:\n";
+    for (const Command& command : Commands()) {
+        std::string line = std::string("  ") + command.group;
+        for (const char* word : command.path) {
+            line += std::string(" ") + word;
+        }
+        for (size_t k = 0; k < command.arguments.size(); ++k) {
+            line += k < command.required ? std::string(" ") + command.arguments[k]
+                                         : std::string(" [") + command.arguments[k] + "]";
+        }
+        if (std::string(command.group) == "online" && std::string(command.path[0]) == "search") {
+            line += " --codes|--saves";
+        }
+        line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
+        list += line + command.help + "\n";
+    }
+    return list;
+}
+
 int Main(int argc, char** argv) {
-    CLI::App app("The command-line companion of Kobaltrix for GBA: code files, save files, the "
-                 "cartridge and the maker's online database.",
-                 "kobaltrix-cli");
+    CLI::App app(
+        "The command-line companion of Kobaltrix for GBA: code files, save files, the "
+        "cartridge and the maker's online database.",
+        "kobaltrix-cli");
     app.set_version_flag("--version", std::string("kobaltrix-cli ") + KX_PROGRAM_VERSION_STRING);
-    app.footer(kFooter);
+    app.footer(CommandList() + "\n" + kFooter);
     app.require_subcommand(1, 1);
     // The global options may also follow the command, as they always could.
     app.fallthrough();

@@ -34,9 +34,12 @@ struct CommandLine {
 
 // Qt's own window-system options (taken by QApplication itself), so that they are not refused
 // as unknown here; the ones with a value.
-const char* const kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "style", "stylesheet", "display", "geometry", "session"};
+const char* const kQtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "qwindowicon",
+                                           "qwindowtitle",    "style",
+                                           "stylesheet",      "display",
+                                           "geometry",        "session"};
 const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 void Print(FILE* out, const QString& text) {
@@ -63,9 +66,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     const QCommandLineOption version("version", "Show the version and exit.");
     const QCommandLineOption nologo("nologo", "Start without the splash window (also /nologo).");
     const QCommandLineOption install(
-        "install", "Create the settings, the program folder DIR (by default "
-                   "~/.local/share/Morvanta/KobaltrixGBA), its SavedGames folder and an empty "
-                   "code database, then exit. A first start does the same by itself.");
+        "install",
+        "Create the settings, the program folder DIR (by default "
+        "~/.local/share/Morvanta/KobaltrixGBA), its SavedGames folder and an empty "
+        "code database, then exit. A first start does the same by itself.");
     QCommandLineOption screenshot("screenshot", "Save a picture of the main window and exit.",
                                   "PNG");
     screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -81,14 +85,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         parser.addOption(option);
     }
     parser.addPositionalArgument(
-        "FILE", "A code file (.qbc, .kxc), save file (.qbs) or firmware upgrade (.kxu) to open; "
-                "with --install, the program folder.",
+        "FILE",
+        "A code file (.qbc, .kxc), save file (.qbs) or firmware upgrade (.kxu) to open; "
+        "with --install, the program folder.",
         "[FILE | --install [DIR]]");
 
     CommandLine line;
     if (!parser.parse(arguments)) {
-        Print(stderr, "kobaltrix: " + parser.errorText() + "\nRun with --help for more "
-                                                            "information.\n");
+        Print(stderr, "kobaltrix: " + parser.errorText() +
+                          "\nRun with --help for more "
+                          "information.\n");
         line.exitNow = 2;
         return line;
     }

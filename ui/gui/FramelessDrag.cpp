@@ -1,8 +1,8 @@
 #include "ui/gui/FramelessDrag.h"
 
 #include <QMouseEvent>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 namespace kx {
 
