@@ -9,7 +9,7 @@
 namespace kx {
 namespace {
 
-// Off a terminal, a line at most this often, and at every tenth of the work.
+// Off a terminal, a line at every tenth of the work and at least this often.
 constexpr auto kLineInterval = std::chrono::seconds(5);
 constexpr int kLinePercentStep = 10;
 constexpr double kBytesPerKiB = 1024.0;
@@ -107,9 +107,13 @@ void CliProgress::Show(uint64_t done, uint64_t total) {
         g_open = this;
         return;
     }
+    // Off a terminal a line at each tenth of the work (the start is not worth one, and work that
+    // fails at once leaves the log as it was), or after a while without one.
     auto now = std::chrono::steady_clock::now();
-    bool step = lastPercent_ < 0 || percent / kLinePercentStep != lastPercent_ / kLinePercentStep;
-    if (!step && now - lastLine_ < kLineInterval) {
+    int step = percent / kLinePercentStep;
+    bool newStep = step > 0 && step != lastPercent_ / kLinePercentStep;
+    bool overdue = lastPercent_ >= 0 && now - lastLine_ >= kLineInterval;
+    if (!newStep && !overdue) {
         return;
     }
     lastPercent_ = percent;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -190,8 +191,8 @@ TEST_F(CliConventions, LongCartridgeWorkShowsProgressUnlessQuiet) {
     // Standard error is a file here: plain lines, each with its percentage.
     CliRun run = Run({"cart", "save", "backup"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.err, "100% ")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "KiB/s\n")) << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("[0-9]+% [0-9]+\\.[0-9] KiB/s\n")))
+        << run.err;
     EXPECT_FALSE(Contains(run.err, "\r")) << run.err;
 
     run = Run({"--quiet", "cart", "save", "backup"});

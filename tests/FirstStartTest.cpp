@@ -57,6 +57,7 @@ TEST_F(FirstStartTest, SettingsThatExistAreLeftForTheStartUpMessages) {
         {"another key only",
          "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"},
     };
+    ASSERT_TRUE(MakeDirectories(dir_.File("config")));
     for (const Case& c : cases) {
         WriteFileOrFail(RegPath(), c.contents);
         ASSERT_TRUE(InstallOnFirstStart()) << c.what;

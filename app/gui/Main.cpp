@@ -99,7 +99,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         return line;
     }
     if (parser.isSet(help)) {
-        Print(stdout, parser.helpText());
+        Print(stdout, parser.helpText().replace("<executable_name>", "kobaltrix"));
         line.exitNow = 0;
         return line;
     }
