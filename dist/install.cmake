@@ -18,7 +18,8 @@ foreach(tool kobaltrix-cartsim kxu-pack kx-export-db kx-demo)
         install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
     endif()
 endforeach()
-install(TARGETS kx_sqlext LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kobaltrix COMPONENT tools)
+# The SQLite extension kx-demo hands to the ODBC driver: a plug-in, not a library to link with.
+install(TARGETS kx_sqlext LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kobaltrix COMPONENT tools)
 
 # --- Help, desktop launcher, AppStream data, file types, udev rule ----------------------------
 install(DIRECTORY res/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kobaltrix/help COMPONENT program)

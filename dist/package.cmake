@@ -27,19 +27,19 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "odbc-postgresql, libsqliteodbc, kobaltrix-tools")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "companion program of the Kobaltrix Game Boy Advance cheat cartridge
- Kobaltrix for GBA keeps cheat codes and game saves in step between the
- Kobaltrix cartridge, a database on this computer and the maker's online
- database, and upgrades the cartridge's firmware. The package holds the
- program, the command-line companion kobaltrix-cli, the help, the file types
- and the udev rule that lets the logged-in user open the cartridge.")
+Kobaltrix for GBA keeps cheat codes and game saves in step between the
+Kobaltrix cartridge, a database on this computer and the maker's online
+database, and upgrades the cartridge's firmware. The package holds the
+program, the command-line companion kobaltrix-cli, the help, the file types
+and the udev rule that lets the logged-in user open the cartridge.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME kobaltrix-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "virtual Kobaltrix cartridge and the maker's tools, for trying and testing
- kobaltrix-cartsim stands in for the Kobaltrix cartridge on a Unix socket, so
- that Kobaltrix for GBA can be tried without the hardware. The package also
- holds the maker's firmware packer (kxu-pack), the online database export
- (kx-export-db) and kx-demo, a local stand-in for the maker's web site.")
+kobaltrix-cartsim stands in for the Kobaltrix cartridge on a Unix socket, so
+that Kobaltrix for GBA can be tried without the hardware. The package also
+holds the maker's firmware packer (kxu-pack), the online database export
+(kx-export-db) and kx-demo, a local stand-in for the maker's web site.")
 
 include(CPack)
