@@ -87,7 +87,10 @@ find_program(KX_HELP2MAN help2man)
 find_program(KX_GZIP gzip)
 set(KX_MAN_PAGES
     "kobaltrix-cli|program|the command-line companion of Kobaltrix for GBA"
-    "kobaltrix-cartsim|tools|the virtual Kobaltrix cartridge")
+    "kobaltrix-cartsim|tools|the virtual Kobaltrix cartridge"
+    "kxu-pack|tools|pack a flash image into a Kobaltrix firmware upgrade file"
+    "kx-export-db|tools|write the Kobaltrix database files from the online database"
+    "kx-demo|tools|lay out a local world to try Kobaltrix for GBA in")
 if(TARGET kobaltrix)
     list(APPEND KX_MAN_PAGES "kobaltrix|program|cheat codes and game saves of the Kobaltrix cartridge")
 endif()
@@ -101,7 +104,9 @@ if(KX_HELP2MAN AND KX_GZIP)
         set(man ${KX_DIST_OUT}/man/${program}.1)
         add_custom_command(OUTPUT ${man}.gz
             COMMAND ${CMAKE_COMMAND} -E make_directory ${KX_DIST_OUT}/man
+            # The version is given, as kxu-pack's --version takes a value of its own.
             COMMAND ${KX_HELP2MAN} --no-info --section=1 --name=${summary}
+                    --version-string=${PROJECT_VERSION}
                     --output=${man} $<TARGET_FILE:${program}>
             COMMAND ${KX_GZIP} -9nf ${man}
             DEPENDS ${program} VERBATIM)

@@ -266,6 +266,17 @@ bool WriteVersionFile(const std::string& dir, const std::string& www, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(
+            "usage: kx-demo DIR PORT SQLITE_EXTENSION\n"
+            "Lays out a local world to try the program in: DIR/cart.state for\n"
+            "kobaltrix-cartsim, DIR/www/ for a web server on 127.0.0.1:PORT and\n"
+            "DIR/online.sqlite, the online database read through the SQLite ODBC driver\n"
+            "with the extension SQLITE_EXTENSION (kx_sqlext.so).\n"
+            "  --help  show this help and exit\n",
+            stdout);
+        return 0;
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: kx-demo DIR PORT SQLITE_EXTENSION\n");
         return 2;

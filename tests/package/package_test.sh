@@ -28,7 +28,8 @@ for path in /usr/bin/kobaltrix /usr/bin/kobaltrix-cli /usr/share/kobaltrix/help/
     /usr/share/doc/kobaltrix/copyright /usr/share/doc/kobaltrix/changelog.gz; do
     grep -qx "$path" "$work/main.list" || fail "kobaltrix lacks $path"
 done
-for path in /usr/bin/kobaltrix-cartsim /usr/bin/kxu-pack /usr/share/man/man1/kobaltrix-cartsim.1.gz; do
+for path in /usr/bin/kobaltrix-cartsim /usr/bin/kxu-pack /usr/share/man/man1/kobaltrix-cartsim.1.gz \
+    /usr/share/man/man1/kxu-pack.1.gz /usr/share/man/man1/kx-export-db.1.gz /usr/share/man/man1/kx-demo.1.gz; do
     grep -qx "$path" "$work/tools.list" || fail "kobaltrix-tools lacks $path"
     ! grep -qx "$path" "$work/main.list" || fail "kobaltrix holds the tool $path"
 done
