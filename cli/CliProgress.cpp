@@ -17,6 +17,21 @@ constexpr double kBytesPerKiB = 1024.0;
 std::mutex g_openLock;
 CliProgress* g_open = nullptr;  // the progress whose line is showing on the terminal
 
+// The dialogs' texts run over two lines ("Reading save...\r\n1 / 8K done"); here they share one.
+std::string OneLine(const std::string& text1252) {
+    std::string line;
+    for (char c : Utf8From1252(text1252)) {
+        if (c == '\r' || c == '\n') {
+            if (!line.empty() && line.back() != ' ') {
+                line += ' ';
+            }
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 CliProgress::CliProgress(Style style, std::string unit, FILE* out)
@@ -53,7 +68,7 @@ void CliProgress::Post(WindowMessage message) {
     if (message.id == WM_PROGRESS_TEXT) {
         if (const auto* text = std::any_cast<std::string>(&message.payload)) {
             std::lock_guard<std::mutex> guard(lock_);
-            text_ = Utf8From1252(*text);
+            text_ = OneLine(*text);
         }
     } else if (message.id == WM_PROGRESS_POS) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -63,7 +78,7 @@ void CliProgress::Post(WindowMessage message) {
 
 void CliProgress::Update(const std::string& text1252, uint64_t done, uint64_t total) {
     std::lock_guard<std::mutex> guard(lock_);
-    text_ = Utf8From1252(text1252);
+    text_ = OneLine(text1252);
     Show(done, total);
 }
 

@@ -194,6 +194,8 @@ TEST_F(CliConventions, LongCartridgeWorkShowsProgressUnlessQuiet) {
     EXPECT_TRUE(std::regex_search(run.err, std::regex("[0-9]+% [0-9]+\\.[0-9] KiB/s\n")))
         << run.err;
     EXPECT_FALSE(Contains(run.err, "\r")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Reading save.. 1 / 8K done.. "))
+        << run.err;  // the dialog's text, one line
 
     run = Run({"--quiet", "cart", "save", "backup"});
     ASSERT_EQ(run.status, 0) << run.err;
