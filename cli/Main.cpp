@@ -62,13 +62,19 @@ void InstallPrompt(const CliArgs& args) {
     });
 }
 
-int RunInstall(const CliArgs& args) {
+int RunInstallCommand(const CliArgs& args) {
     std::string error;
     if (!InstallProgram(args.words.empty() ? std::string() : args.words[0], &error)) {
         return CommandFailed(error);
     }
     return kExitOk;
 }
+
+// A switch of one command, handed to it in CliArgs::flags when given.
+struct CommandFlag {
+    const char* name;  // "--codes"
+    const char* help;
+};
 
 // One command of the tree: where it hangs, its words and what runs it.
 struct Command {
@@ -78,11 +84,9 @@ struct Command {
     std::vector<const char*> arguments;  // names of the positional arguments
     size_t required;                     // how many of them must be given
     int (*run)(const CliArgs&);
+    std::vector<CommandFlag> flags = {};
+    bool oneFlagOnly = false;  // the flags exclude each other
 };
-
-int RunInstallCommand(const CliArgs& args) {
-    return RunInstall(args);
-}
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
@@ -149,7 +153,9 @@ const std::vector<Command>& Commands() {
          "search the online database for codes or saves",
          {"TEXT"},
          1,
-         RunOnlineCommand},
+         RunOnlineCommand,
+         {{"--codes", "search the codes"}, {"--saves", "search the saves"}},
+         true},
         {"online",
          {"download"},
          "fetch one file from the maker's site",
@@ -181,8 +187,7 @@ struct Leaf {
     const Command* command = nullptr;
     CLI::App* app = nullptr;
     std::vector<std::string> values;
-    bool codes = false;
-    bool saves = false;
+    std::vector<char> flags;  // per CommandFlag: given (char, as vector<bool> has no references)
 };
 
 // Finds or makes the subcommand `name` under parent.
@@ -215,8 +220,12 @@ std::string CommandList() {
             line += k < command.required ? std::string(" ") + command.arguments[k]
                                          : std::string(" [") + command.arguments[k] + "]";
         }
-        if (std::string(command.group) == "online" && std::string(command.path[0]) == "search") {
-            line += " --codes|--saves";
+        for (size_t k = 0; k < command.flags.size(); ++k) {
+            line += (k == 0                ? " "
+                     : command.oneFlagOnly ? "|"
+                                           : " ") +
+                    std::string(command.oneFlagOnly ? "" : "[") + command.flags[k].name +
+                    (command.oneFlagOnly ? "" : "]");
         }
         line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
         list += line + command.help + "\n";
@@ -262,10 +271,14 @@ int Main(int argc, char** argv) {
                 option->required();
             }
         }
-        if (std::string(command.group) == "online" && std::string(command.path[0]) == "search") {
-            CLI::Option* codes = at->add_flag("--codes", leaf.codes, "search the codes");
-            CLI::Option* saves = at->add_flag("--saves", leaf.saves, "search the saves");
-            codes->excludes(saves);
+        leaf.flags.assign(command.flags.size(), 0);
+        std::vector<CLI::Option*> flags;
+        for (size_t k = 0; k < command.flags.size(); ++k) {
+            flags.push_back(at->add_flag_callback(
+                command.flags[k].name, [&leaf, k] { leaf.flags[k] = 1; }, command.flags[k].help));
+            for (size_t j = 0; command.oneFlagOnly && j < k; ++j) {
+                flags[k]->excludes(flags[j]);
+            }
         }
     }
 
@@ -296,11 +309,10 @@ int Main(int argc, char** argv) {
                 args.words.push_back(leaf.values[k]);
             }
         }
-        if (leaf.codes) {
-            args.flags.push_back("--codes");
-        }
-        if (leaf.saves) {
-            args.flags.push_back("--saves");
+        for (size_t k = 0; k < command.flags.size(); ++k) {
+            if (leaf.flags[k]) {
+                args.flags.push_back(command.flags[k].name);
+            }
         }
         InstallPrompt(args);
         int status = command.run(args);
