@@ -182,6 +182,26 @@ const char* GroupHelp(const std::string& group) {
     return "";
 }
 
+// What a positional argument of that name is, for the commands' help.
+const char* ArgumentHelp(const std::string& name) {
+    if (name == "DIR") {
+        return "a folder";
+    }
+    if (name == "IN" || name == "FILE") {
+        return "a file to read";
+    }
+    if (name == "OUT" || name == "PATH") {
+        return "the file to write";
+    }
+    if (name == "TEXT") {
+        return "the text to look for (UTF-8; Windows-1252 characters only)";
+    }
+    if (name == "URL") {
+        return "the address to fetch";
+    }
+    return "";
+}
+
 // The parsed values of one leaf command.
 struct Leaf {
     const Command* command = nullptr;
@@ -266,7 +286,9 @@ int Main(int argc, char** argv) {
         leaf.app = at;
         leaf.values.resize(command.arguments.size());
         for (size_t k = 0; k < command.arguments.size(); ++k) {
-            CLI::Option* option = at->add_option(command.arguments[k], leaf.values[k]);
+            CLI::Option* option = at->add_option(command.arguments[k], leaf.values[k],
+                                                 ArgumentHelp(command.arguments[k]));
+            option->type_name("");
             if (k < command.required) {
                 option->required();
             }
