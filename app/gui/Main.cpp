@@ -15,6 +15,7 @@
 #include "app/gui/InstanceChannel.h"
 #include "app/gui/QtInteraction.h"
 #include "codes/PcCodeDatabase.h"
+#include "platform/Settings.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 #include "ui/gui/SplashWindow.h"
