@@ -120,6 +120,8 @@ bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics
         return false;
     }
     statistics.gamesWithSaves = DecimalCount(text);
+    statistics.codesReported = true;
+    statistics.savesReported = true;
     return true;
 }
 
@@ -242,9 +244,11 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
     if (kind == kSearchCodes) {
         statistics.gamesWithCodes = header.games;
         statistics.codes = header.entries;
+        statistics.codesReported = true;
     } else {
         statistics.gamesWithSaves = header.games;
         statistics.saves = header.entries;
+        statistics.savesReported = true;
     }
     Game game;
     for (uint32_t g = 0; g < header.games; ++g) {
