@@ -409,6 +409,8 @@ void SearchThreadProc(SearchRequest& request) {
     VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
     OnlineStatistics& statistics =
         request.statistics != nullptr ? *request.statistics : TheOnlineStatistics();
+    // A search that ends before it reads the kind still reports the kind it was started for.
+    request.lastKind = ReadKind(request);
     InternetAutodial();
     if (ProgramCheckBeforeSearch(info, request.notifyWindow)) {
         if (info.UsesOdbcSearch()) {

@@ -168,7 +168,12 @@ TEST_F(CodesCommandsTest, DeleteQuestionCountsEveryCheckedCheatAndNamesTheFirstF
     PcCodeDatabase = CodeLibrary();
     for (const char* game : {"Alpha", "Beta", "Gamma", "Delta"}) {
         for (const char* cheat : {"One", "Two"}) {
-            PcCodeDatabase.AddCheat(game, MakeCheat(cheat, "00000001", 1));
+            PcCodeDatabase.AddCheat(game, MakeCheat(cheat, "00000001"));
+        }
+    }
+    for (CodeGame& game : PcCodeDatabase.games) {
+        for (Cheat& cheat : game.cheats) {
+            cheat.checked = 1;
         }
     }
     PcCodeDatabase.games[1].cheats[1].checked = 0;

@@ -235,12 +235,12 @@ void CCodesPage::OnButton(int id) {
     switch (id) {
         case kTransferButton: {
             const uint64_t before = MessagesShown();
-            const CodesCommandEffects effects = RunTransferChecked(source_, libraries);
-            Apply(effects);
+            const bool backingUp =
+                source_ == kCodesSourceCartridge && libraries.cartridge.CountChecked() > 0;
+            Apply(RunTransferChecked(source_, libraries));
             // The backup to the PC database needs no worker: it is done here unless a message
             // told of a failure.
-            if (source_ == kCodesSourceCartridge && effects.refreshPcDatabasePage &&
-                MessagesShown() == before) {
+            if (backingUp && MessagesShown() == before) {
                 DoneNotice::Show(this, FromCore(NamedString("CodesBackedUpNotice")));
             }
             break;

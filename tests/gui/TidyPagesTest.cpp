@@ -59,7 +59,10 @@ void ExpectCaptionsFit(QWidget* root, const std::string& where) {
         if (button->width() >= Skin::kStripeMinButtonWidth) {
             EXPECT_GT(area.left(), Skin::kStripeRight);
         }
-        EXPECT_EQ(button->FittedCaption(), button->text()) << "cut short";
+        EXPECT_EQ(button->FittedCaption(), button->text())
+            << "cut short: " << area.width() << " for "
+            << QFontMetrics(button->CaptionFont()).horizontalAdvance(button->text()) << " at "
+            << button->CaptionFont().pointSizeF();
         EXPECT_LE(QFontMetrics(button->CaptionFont()).horizontalAdvance(button->text()),
                   area.width());
         EXPECT_GE(button->CaptionFont().pointSizeF(), Skin::kSmallestCaptionPoints);

@@ -35,6 +35,7 @@
 #include "tests/support/ScriptedInteraction.h"
 #include "tests/support/TestSupport.h"
 #include "ui/gui/BrowserLink.h"
+#include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/DoneNotice.h"
 
@@ -321,7 +322,7 @@ TEST_F(CodesDoneTest, BackupAndRestoreOfCodesSayWhenTheyAreDone) {
     notice->hide();
     Show(kCodesSourcePcDatabase);
     ClickBox(View().PcDatabasePage()->Lists().Cheats(), 0);  // Beta/Jump
-    Press(CCodesPage::kTransferButton);                     // restore: the list is written
+    Press(CCodesPage::kTransferButton);                      // restore: the list is written
     ASSERT_TRUE(WaitForWorker());
     EXPECT_TRUE(notice->isVisibleTo(notice->parentWidget()));
     EXPECT_EQ(notice->text().toStdString(), NamedString("CodesWrittenNotice"));

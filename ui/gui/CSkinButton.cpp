@@ -89,7 +89,12 @@ QFont CSkinButton::CaptionFont() const {
 }
 
 QString CSkinButton::FittedCaption() const {
-    return QFontMetrics(CaptionFont()).elidedText(text(), Qt::ElideRight, CaptionArea().width());
+    const QFontMetrics metrics(CaptionFont());
+    const int room = CaptionArea().width();
+    // The same measure as the font's fitting: a caption that fits is never elided.
+    return metrics.horizontalAdvance(text()) <= room
+               ? text()
+               : metrics.elidedText(text(), Qt::ElideRight, room);
 }
 
 void CSkinButton::paintEvent(QPaintEvent*) {
