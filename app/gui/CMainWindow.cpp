@@ -726,7 +726,8 @@ void CMainWindow::OnFirmwareDone() {
     ComeBack();
     // A failed flash has told the user by a message; otherwise the window says it is done.
     if (MessagesShown() == flashMessages_) {
-        DoneNotice::Show(this, FromCore(NamedString("FirmwareDoneNotice")));
+        QWidget* page = currentView_ == 2 ? static_cast<QWidget*>(savesPage_) : codesPage_;
+        DoneNotice::Show(page, FromCore(NamedString("FirmwareDoneNotice")));
     }
 }
 

@@ -42,18 +42,21 @@ DoneNotice* DoneNotice::Show(QWidget* anywhere, const QString& text) {
         notice = new DoneNotice(anywhere->window());
     }
     notice->setText(text);
-    notice->Place();
+    notice->Place(anywhere);
     notice->show();
     notice->raise();
     notice->hideTimer_.start();
     return notice;
 }
 
-void DoneNotice::Place() {
-    const QWidget* window = parentWidget();
-    const int width = std::min(window->width() - 2 * kSidePadding,
+void DoneNotice::Place(QWidget* anchor) {
+    QWidget* window = parentWidget();
+    const QRect area = anchor == window
+                           ? window->rect()
+                           : QRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size());
+    const int width = std::min(area.width() - 2 * kSidePadding,
                                QFontMetrics(font()).horizontalAdvance(text()) + 2 * kSidePadding);
-    setGeometry((window->width() - width) / 2, window->height() - kHeight - kBottomMargin, width,
+    setGeometry(area.center().x() - width / 2, area.bottom() + 1 - kHeight - kBottomMargin, width,
                 kHeight);
 }
 

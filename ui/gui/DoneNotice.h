@@ -14,15 +14,16 @@ class DoneNotice : public QLabel {
     static constexpr int kHeight = 22;
     static constexpr int kBottomMargin = 8;
 
-    // Shows the text at the foot of the window that holds `anywhere`, replacing a notice shown
-    // there before. Returns the window's notice.
+    // Shows the text in the window that holds `anywhere`, at the foot of `anywhere` (a page of
+    // the window, or the window itself), replacing a notice shown there before. Returns the
+    // window's notice.
     static DoneNotice* Show(QWidget* anywhere, const QString& text);
     // The notice of the window that holds `anywhere`, null when it never showed one.
     static DoneNotice* Of(QWidget* anywhere);
 
   private:
     explicit DoneNotice(QWidget* window);
-    void Place();
+    void Place(QWidget* anchor);
 
     QTimer hideTimer_;
 };
