@@ -215,6 +215,9 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"SearchSavesPlaceholder", "Game name to search the online game-saves for"},
         {"SkinHeaderOnlineCodes", "Codes in the online database"},
         {"SkinHeaderOnlineSaves", "Game-saves in the online database"},
+        {"FirmwareNotSigned",
+         "The downloaded firmware is not signed by Morvanta, so it was not written to your "
+         "Kobaltrix.\nThe file has been removed."},
         // (end of online)
 
         // Texts of the delete questions.
