@@ -4,7 +4,7 @@
 set -euo pipefail
 filter=$1
 
-current=$'[0/2] Re-checking globbed directories...\n[1/3] Automatic MOC and UIC for target kx_gui\n[2/3] Automatic MOC and UIC for target kx_gui_tests\nninja: no work to do.'
+current=$'[0/2] Re-checking globbed directories...\n[1/13] Automatic MOC for target kx_gui\n[2/10] Automatic MOC for target kx_gui_tests\n[3/3] Automatic MOC and UIC for target kx_gui\nninja: no work to do.'
 out=$(printf '%s\n' "$current" | "$filter")
 if [ -n "$out" ]; then
     echo "a build with nothing to do printed: $out"
