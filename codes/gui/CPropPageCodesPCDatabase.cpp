@@ -47,12 +47,12 @@ void CPropPageCodesPCDatabase::OnListCommand(int controlId, int code) {
         const bool changed = games ? AskRenameGame(PcCodeDatabase, lists_.Games()->GetCurSel())
                                    : AskEditCheat(PcCodeDatabase, lists_.SelectedGame(),
                                                   lists_.Cheats()->GetCurSel());
-        // Written at once like every other change of the database, so quitting right after an
-        // edit keeps it.
+        Refresh();
+        // Written at once like every other change of the database (in the order the refresh
+        // sorted it into), so quitting right after an edit keeps it.
         if (changed) {
             SavePcCodeDatabase();
         }
-        Refresh();
     }
 }
 
