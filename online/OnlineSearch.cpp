@@ -122,6 +122,8 @@ bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics
         return false;
     }
     statistics.gamesWithSaves = DecimalCount(text);
+    statistics.codesReported = true;
+    statistics.savesReported = true;
     return true;
 }
 
@@ -255,9 +257,11 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
     if (kind == kSearchCodes) {
         statistics.gamesWithCodes = header.games;
         statistics.codes = header.entries;
+        statistics.codesReported = true;
     } else {
         statistics.gamesWithSaves = header.games;
         statistics.saves = header.entries;
+        statistics.savesReported = true;
     }
     Game game;
     for (uint32_t g = 0; g < header.games; ++g) {
@@ -420,6 +424,8 @@ void SearchThreadProc(SearchRequest& request) {
     VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
     OnlineStatistics& statistics =
         request.statistics != nullptr ? *request.statistics : TheOnlineStatistics();
+    // A search that ends before it reads the kind still reports the kind it was started for.
+    request.lastKind = ReadKind(request);
     InternetAutodial();
     if (ProgramCheckBeforeSearch(info, request.notifyWindow)) {
         if (info.UsesOdbcSearch()) {

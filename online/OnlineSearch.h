@@ -27,6 +27,9 @@ struct OnlineStatistics {
     std::atomic<uint32_t> codes{0};
     std::atomic<uint32_t> gamesWithSaves{0};
     std::atomic<uint32_t> saves{0};
+    // Set once a search has counted that kind, so a count of 0 is told apart from no count yet.
+    std::atomic<bool> codesReported{false};
+    std::atomic<bool> savesReported{false};
 };
 OnlineStatistics& TheOnlineStatistics();
 

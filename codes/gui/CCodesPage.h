@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ class CCodesPage : public QWidget {
     QWidget* mainWindow_ = nullptr;
     std::string rememberedName_;
     std::array<int, 3> transferBitmaps_{190, 189, 188};
+    // MessagesShown() when this page started a write of the cartridge's list; unset otherwise.
+    std::optional<uint64_t> writeMessages_;
 };
 
 }  // namespace kx

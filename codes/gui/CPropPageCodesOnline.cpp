@@ -8,6 +8,7 @@
 #include "codes/CodesCommands.h"
 #include "codes/gui/CodesSkinLayout.h"
 #include "online/OnlineSearch.h"
+#include "online/gui/SearchStatusLine.h"
 #include "platform/Interaction.h"
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
@@ -22,7 +23,7 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
       lists_(this, results_, 102, 103, codeslayout::kOnlineGamesList,
              codeslayout::kOnlineCheatsList) {
     resize(codeslayout::kFrame.size());
-    // The search sits in the row under the lists, as on the saves view's online page.
+    // The search row stands above the lists, its status under them.
     button_ = new CSkinButton(this, 1005);
     button_->setGeometry(codeslayout::kSearchButton);
     button_->SetBitmaps(247, 246, 245);
@@ -31,15 +32,8 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     field_ = new QLineEdit(this);
     field_->setObjectName("SearchField");
     field_->setGeometry(codeslayout::kSearchField);
-    field_->setFont(Skin::Font(true));
-    field_->setFrame(false);
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::Base, QColor(226, 226, 226));
-    palette.setColor(QPalette::Text, Qt::black);
-    field_->setPalette(palette);
-    field_->setStyleSheet(
-        "QLineEdit#SearchField { background: rgb(226, 226, 226); color: black; "
-        "border: none; padding: 0; }");
+    StyleSearchField(field_, "SearchCodesPlaceholder");
+    status_ = new SearchStatusLine(this, codeslayout::kSearchStatus);
 
     connect(button_, &CSkinButton::clicked, this, &CPropPageCodesOnline::Search);
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesOnline::OnListCommand);
@@ -117,7 +111,16 @@ void CPropPageCodesOnline::Search() {
         searchTarget_ == nullptr) {
         return;
     }
+    status_->Started(text);
     StartOrRedirectSearch(text, kSearchCodes, searchTarget_);
+}
+
+void CPropPageCodesOnline::SearchEnded(bool failed) {
+    status_->Ended(failed, static_cast<int>(results_.games.size()));
+}
+
+void CPropPageCodesOnline::SearchDropped() {
+    status_->Dropped();
 }
 
 void CPropPageCodesOnline::paintEvent(QPaintEvent*) {

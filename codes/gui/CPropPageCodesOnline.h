@@ -17,6 +17,7 @@ namespace kx {
 
 class CSkinButton;
 class MessageTarget;
+class SearchStatusLine;
 
 class CPropPageCodesOnline : public QWidget {
     Q_OBJECT
@@ -40,12 +41,17 @@ class CPropPageCodesOnline : public QWidget {
     // The Search button: starts a codes search with the field's text, or hands the text to the
     // search that runs.
     void Search();
+    // The search ended (failed: it could not reach or read the database), or was taken over by
+    // a saves search; the status line says so.
+    void SearchEnded(bool failed);
+    void SearchDropped();
 
     CodeLibrary& Results() { return results_; }
     CodesListPair& Lists() { return lists_; }
     QLineEdit* SearchField() const { return field_; }
     CSkinButton* SearchButton() const { return button_; }
     const QString& KeptSearchText() const { return keptText_; }
+    SearchStatusLine* Status() const { return status_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +70,7 @@ class CPropPageCodesOnline : public QWidget {
     QLineEdit* field_;
     CSkinButton* button_;
     QString keptText_;
+    SearchStatusLine* status_;
     MessageTarget* searchTarget_ = nullptr;
 };
 
