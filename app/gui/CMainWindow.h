@@ -21,6 +21,8 @@
 #include "app/MainStatistics.h"
 #include "online/gui/DownloadTransfer.h"
 
+class QLabel;
+
 namespace kx {
 
 class BusyWindow;
@@ -145,6 +147,8 @@ class CMainWindow : public QDialog {
     void OnUpgradeCheckDone();
     void OnProgramTooOld();
     void RefreshStatistics(bool force);
+    void UpdateStatisticsReadouts();
+    void SetTabOrder();
     StatisticsFigures GatherFigures() const;
     void OpenProgress();
     void CloseProgress();
@@ -175,6 +179,7 @@ class CMainWindow : public QDialog {
     int shownMeterLevel_ = -1;
     int activityCount_ = 0;
     StatisticsTexts statistics_;
+    QLabel* statisticsReadouts_[3] = {};
     uint64_t diskFreeCodes_ = 0;
     uint64_t diskFreeSaves_ = 0;
 

@@ -30,6 +30,7 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     button_->SetState(1, false);
     field_ = new QLineEdit(this);
     field_->setObjectName("SearchField");
+    field_->setAccessibleName(QStringLiteral("Search codes"));
     field_->setGeometry(codeslayout::kSearchField);
     field_->setFont(Skin::Font(true));
     field_->setFrame(false);

@@ -24,6 +24,8 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     saves_->LoadBitmaps(365, 366, 251, 252, 253);
     games_ = new CCheckedList(this, SavesLayout::kOnlineGamesList, kGamesListId, true);
     games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->setAccessibleName(QStringLiteral("Games"));
+    saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
     saves_->leftNeighbour = games_;
     connect(games_, &CCheckedList::Command, this, &CPropPageSavesOnline::OnListCommand);
@@ -31,6 +33,7 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
 
     search_ = new QLineEdit(this);
     search_->setObjectName("search1028");
+    search_->setAccessibleName(QStringLiteral("Search saves"));
     search_->setGeometry(SavesLayout::kSearchField);
     search_->setFont(Skin::Font(true));
     search_->setFrame(false);

@@ -6,8 +6,11 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <vector>
+
+class QPainter;
 
 namespace kx {
 
@@ -31,7 +34,13 @@ class Skin {
     // The style of the program's plain dialogs (edits, lists, push buttons) in the skin's colours.
     static QString DialogStyleSheet();
 
-    static QColor WindowColor();  // RGB 28, 28, 28: the dark ground of every skinned window
+    static QColor WindowColor();
+
+    // The ring around the control that has the keyboard focus: a dotted line in the skin's
+    // highlight colour just inside the rectangle, visible over both light and dark bitmaps.
+    static void PaintFocusRing(
+        QPainter& painter,
+        const QRect& rect);  // RGB 28, 28, 28: the dark ground of every skinned window
 };
 
 }  // namespace kx
