@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -144,7 +145,6 @@ CMainWindow::CMainWindow(QWidget* parent)
                              QRect(kStatisticsColumns[column] - 80, kStatisticsRows[0],
                                    statisticsWidth, statisticsHeight));
     }
-    SetTabOrder();
     SetPlacementAnchor(this);
 
     timer101_.setInterval(50);
@@ -196,6 +196,19 @@ void CMainWindow::SetOpenedFile(const std::string& path) {
     fileGiven_ = true;
 }
 
+void CMainWindow::setVisible(bool visible) {
+    if (visible && !placed_) {
+        // Placed before the window exists on the screen: a move while it is being mapped can
+        // leave the toolkit believing in another position than the window manager's, and every
+        // window centred on this one would then open somewhere else.
+        placed_ = true;
+        if (QScreen* screen = this->screen()) {
+            move(screen->availableGeometry().center() - rect().center());
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
 void CMainWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!initialised_) {
@@ -208,9 +221,6 @@ void CMainWindow::Initialise() {
         return;
     }
     initialised_ = true;
-    if (QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
     SplashWindow::ShowSplash(this);
     timer101_.start();
     timer113_.start();
@@ -471,9 +481,9 @@ void CMainWindow::UpdateStatisticsReadouts() {
         JoinRows({{entries, statistics_.online[0]}, {"Games", statistics_.online[1]}}));
 }
 
-void CMainWindow::SetTabOrder() {
+std::vector<QWidget*> CMainWindow::TabChain() const {
     // View buttons, the command column and lists of the pages, then the source buttons and the
-    // window's own buttons; the hidden page's controls are skipped by the focus chain.
+    // window's own buttons.
     std::vector<QWidget*> chain = {Button(kCodes), Button(kSaves)};
     for (QWidget* page : {static_cast<QWidget*>(codesPage_), static_cast<QWidget*>(savesPage_)}) {
         std::vector<QWidget*> column;
@@ -505,9 +515,34 @@ void CMainWindow::SetTabOrder() {
     for (int id : {kCartridge, kPcDatabase, kOnline, kUpgrade, kHelp, kMinimize, kClose}) {
         chain.push_back(Button(id));
     }
-    for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        QWidget::setTabOrder(chain[i], chain[i + 1]);
+    return chain;
+}
+
+bool CMainWindow::focusNextPrevChild(bool next) {
+    // The order is the layout's, whichever page and source is shown; the toolkit's own chain
+    // follows the order the controls were made in, which is not the order they are seen in.
+    std::vector<QWidget*> chain;
+    for (QWidget* widget : TabChain()) {
+        if (widget->isVisible() && widget->isEnabled()) {
+            chain.push_back(widget);
+        }
     }
+    if (chain.empty()) {
+        return QDialog::focusNextPrevChild(next);
+    }
+    QWidget* current = QApplication::focusWidget();
+    auto at = std::find_if(chain.begin(), chain.end(), [current](QWidget* widget) {
+        return current != nullptr && (widget == current || widget->isAncestorOf(current));
+    });
+    size_t index = 0;
+    if (at != chain.end()) {
+        const size_t here = static_cast<size_t>(at - chain.begin());
+        index = next ? (here + 1) % chain.size() : (here + chain.size() - 1) % chain.size();
+    } else if (!next) {
+        index = chain.size() - 1;
+    }
+    chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CMainWindow::paintEvent(QPaintEvent*) {

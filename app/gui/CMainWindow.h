@@ -122,6 +122,7 @@ class CMainWindow : public QDialog {
 
     // Ends the window's modal run with this result; the timers stop first.
     void done(int result) override;
+    void setVisible(bool visible) override;
 
   protected:
     void customEvent(QEvent* event) override;
@@ -132,6 +133,7 @@ class CMainWindow : public QDialog {
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     CSkinButton* MakeButton(int id, int normal, int hover, int pressed, QRect place, int tooltip,
@@ -148,7 +150,7 @@ class CMainWindow : public QDialog {
     void OnProgramTooOld();
     void RefreshStatistics(bool force);
     void UpdateStatisticsReadouts();
-    void SetTabOrder();
+    std::vector<QWidget*> TabChain() const;
     StatisticsFigures GatherFigures() const;
     void OpenProgress();
     void CloseProgress();
@@ -174,6 +176,7 @@ class CMainWindow : public QDialog {
     std::string openedFile_;
     bool fileGiven_ = false;
     bool initialised_ = false;
+    bool placed_ = false;
 
     int meterLevel_ = 0;
     int shownMeterLevel_ = -1;

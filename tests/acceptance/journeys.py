@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import time
 
+import kxdriver
 import kxworld
 from kxdriver import Driver
 from kxworld import (CAPTION_BACKUP, CAPTION_CARTRIDGE, CAPTION_CODES, CAPTION_DOWNLOAD,
@@ -116,6 +117,7 @@ def journey_cartridge_backup(world):
 # Restore checked codes from the PC database: they are in the cartridge's state.
 def journey_restore_codes(world):
     d = start(world)
+    read_cartridge(d)
     d.press(CAPTION_PC)
     d.wait_list("Games", lambda t: "Meadow Farm" in t, "showing the PC database")
     d.toggle("Games", "Meadow Farm")
@@ -221,13 +223,23 @@ def journey_save_backup_restore(world):
     d.select("Saves", saves[0])
     before = world.trace_lines()
     d.press("Restore Selected")
-    question = d.wait_dialog("", timeout=30) if d.dialogs() else None
-    if question is not None:
-        d.answer(question, "Yes" if d.find("push button", "Yes", root=question, timeout=2)
-                 else "OK")
-    wait_for("the save written to the cartridge", lambda: world.trace_lines() > before + 10,
-             timeout=60)
-    d.wait_idle(timeout=90)
+    # Any question on the way (each checked against the rule) is answered as a user would.
+    end = time.monotonic() + 90
+    while time.monotonic() < end:
+        questions = d.dialogs()
+        if questions:
+            d.shot("question")
+            d.check_rule()
+            box = questions[0]
+            log("question: %s" % d.dialog_text(box))
+            names = [kxdriver.name_of(b) for b in d.find_all("push button", root=box)]
+            d.answer(box, "Yes" if "Yes" in names else "OK")
+            continue
+        if d.main_enabled() and world.trace_lines() > before + 10:
+            break
+        time.sleep(0.3)
+    expect(world.trace_lines() > before + 10, "nothing was written to the cartridge")
+    d.wait_idle(timeout=30)
     d.step_done("restored")
     close_program(d)
 
@@ -240,7 +252,7 @@ def journey_online_save(world):
     d.press(CAPTION_ONLINE)
     field = d.find("text", "Search saves")
     d.click(field)
-    d.type_text("Knights")
+    d.type_text("Pocket")
     d.press(CAPTION_SEARCH)
     d.wait_list("Games", lambda t: "Pocket Knights" in t, "showing the search's results")
     d.step_done("search-results")
@@ -249,17 +261,23 @@ def journey_online_save(world):
     with open(os.path.join(world.demo, "www", ".faults"), "w") as f:
         f.write("/saves/knights-100.qbs 404\n")
     d.press(CAPTION_DOWNLOAD)
-    box = d.wait_dialog("knights-100.qbs", timeout=60)
+    box = d.wait_dialog("knights-100", timeout=60)
     d.answer(box, "OK")
     d.wait_idle(timeout=30)
     d.step_done("failed-download-closed")
     os.remove(os.path.join(world.demo, "www", ".faults"))
-    before = world.save_store().get("Pocket Knights", [])
+    # A save the store does not have yet comes in whole.
+    field = d.find("text", "Search saves")
+    d.click(field)
+    kxworld.xdotool("key", "--clearmodifiers", "ctrl+a")
+    d.type_text("Starfall")
+    d.press(CAPTION_SEARCH)
+    d.wait_list("Games", lambda t: t == ["Starfall Racer"], "showing the new search's results")
+    d.toggle("Games", "Starfall Racer")
     d.press(CAPTION_DOWNLOAD)
     d.wait_idle(timeout=60)
-    wait_for("the downloaded save in the store",
-             lambda: len(world.save_store().get("Pocket Knights", [])) > len(before),
-             timeout=30)
+    wait_for("the downloaded saves in the store",
+             lambda: len(world.save_store().get("Starfall Racer", [])) == 2, timeout=30)
     d.step_done("downloaded")
     close_program(d)
 
@@ -298,9 +316,9 @@ def journey_mail_keeps_window(world):
     d.wait_list("Games", lambda t: "Dungeon Quest" in t, "showing the save store")
     d.toggle("Games", "Dungeon Quest")
     d.press(CAPTION_SEND)
-    menu = wait_for("the send menu", lambda: d.find_all("menu item", root=d.app), timeout=10)
+    time.sleep(1.0)  # the pop-up menu opens under the pointer
     d.shot("send-menu")
-    d.key("Return")  # the first item, "Email"
+    d.key("Down", "Return")  # the first item, "Email"
     sent = time.monotonic()
     # While the mail program still runs, the window takes commands.
     d.wait_idle(timeout=4)

@@ -68,6 +68,8 @@ class Driver:
             windows = self.program_windows()
             self._last_placement = (main, windows)
             return any(self._rect_match(rect, main) for _, rect in windows)
+        # The toolkit's idea of where the window is must be the window manager's: everything
+        # centred on the main window is placed by it.
         try:
             wait_for("the main window placed", placed, timeout=30, interval=0.5)
         except JourneyFailed:
@@ -253,23 +255,26 @@ class Driver:
                 child = node.getChildAtIndex(i)
                 if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
                     continue
+                found = walk(child, depth + 1) if role_name(child) != "list" else None
+                if found is not None:
+                    return found  # the deepest: a page reports the focus of its control
                 if child.getState().contains(pyatspi.STATE_FOCUSED):
                     return child
-                found = walk(child, depth + 1)
-                if found is not None:
-                    return found
             return None
         return walk(self.main, 0)
 
     def tab_to(self, role, name, limit=40):
         """Presses Tab until the control with this role and name has the focus."""
+        seen = []
         for _ in range(limit):
             current = self.focused()
+            seen.append("%s '%s'" % (role_name(current), name_of(current)) if current else "-")
             if current is not None and role_name(current) == role and name_of(current) == name:
                 return current
             self.key("Tab")
             time.sleep(0.1)
-        raise JourneyFailed("Tab never reached %s '%s'" % (role, name))
+        raise JourneyFailed("Tab never reached %s '%s'; the focus went: %s" %
+                            (role, name, ", ".join(seen)))
 
     # Windows.
     def program_windows(self):
@@ -299,44 +304,56 @@ class Driver:
                 continue
         return found
 
+    def x_window_of(self, accessible, windows):
+        """The X window of a top-level accessible: the one of its size, nearest its place."""
+        rect = extents(accessible)
+        same_size = [(w, r) for w, r in windows if abs(r[2] - rect[2]) <= 2 and
+                     abs(r[3] - rect[3]) <= 2]
+        if not same_size:
+            return None, None
+        same_size.sort(key=lambda wr: abs(wr[1][0] - rect[0]) + abs(wr[1][1] - rect[1]))
+        return same_size[0]
+
+    def main_x_rect(self, windows=None):
+        windows = windows if windows is not None else self.program_windows()
+        return self.x_window_of(self.main, windows)[1]
+
     def check_rule(self):
         """Whenever a question or message box is open it is the top window of the program, has
-        the focus and lies within the main window; no progress or busy window covers it."""
+        the focus and lies within the main window; no progress or busy window covers it. The
+        window manager's own stacking, focus and geometry are the truth here."""
         for dialog in self.dialogs():
-            rect = extents(dialog)
-            windows = wait_for("the question's window to be mapped",
-                               lambda: self.program_windows(), timeout=10)
-            top_window, top_rect = windows[-1]
-            if not self._rect_match(top_rect, rect):
-                # Give the window manager a moment to finish stacking a window just shown.
-                time.sleep(0.5)
-                windows = self.program_windows()
-                top_window, top_rect = windows[-1]
-            if not self._rect_match(top_rect, rect):
-                raise JourneyFailed("question '%s' at %r is not the top window (top is %r)" %
-                                    (self.dialog_text(dialog), rect, top_rect))
-            active = wait_for("a window with the focus", kxworld.active_window, timeout=5)
-            if active != top_window:
-                time.sleep(0.5)
+            text = self.dialog_text(dialog) or name_of(dialog)
+            for attempt in range(2):
+                windows = wait_for("the question's window to be mapped", self.program_windows,
+                                   timeout=10)
+                window, rect = self.x_window_of(dialog, windows)
                 active = kxworld.active_window()
-            if active != top_window:
-                raise JourneyFailed("question '%s' does not have the focus" %
-                                    self.dialog_text(dialog))
-            if not inside(rect, self.main_rect):
+                if window is not None and windows[-1][0] == window and active == window:
+                    break
+                time.sleep(0.7)  # the window manager may still be stacking a new window
+            if window is None:
+                raise JourneyFailed("question '%s' has no window" % text)
+            if windows[-1][0] != window:
+                raise JourneyFailed("question '%s' at %r is not the top window (top: %r)" %
+                                    (text, rect, windows[-1][1]))
+            if active != window:
+                raise JourneyFailed("question '%s' does not have the focus" % text)
+            main = self.main_x_rect(windows)
+            if main is None or not inside(rect, main):
                 raise JourneyFailed("question '%s' at %r lies outside the main window %r" %
-                                    (self.dialog_text(dialog), rect, self.main_rect))
+                                    (text, rect, main))
 
     @staticmethod
     def _rect_match(window_rect, accessible_rect, slack=3):
         return all(abs(a - b) <= slack for a, b in zip(window_rect, accessible_rect))
 
     def check_progress_centred(self):
-        """Every progress and busy window is centred on the main window."""
-        main = self.main_rect
-        for window, rect in self.program_windows():
-            if self._rect_match(rect, main):
-                continue
-            if rect[2] < 150 or rect[3] < 100:
+        """Every progress window, busy window and message box is centred on the main window."""
+        windows = self.program_windows()
+        main_window, main = self.x_window_of(self.main, windows)
+        for window, rect in windows:
+            if window == main_window or rect[2] < 150 or rect[3] < 100:
                 continue
             if not centred_on(rect, main):
                 raise JourneyFailed("window %#x at %r is not centred on the main window %r" %

@@ -59,6 +59,10 @@ def inner(build, source, name):
         return 0
     except Exception:
         traceback.print_exc()
+        shots = os.path.join(workdir, "shots")
+        os.makedirs(shots, exist_ok=True)
+        subprocess.run(["import", "-silent", "-window", "root", os.path.join(shots, "zz-failed.png")],
+                       timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         kxworld.log("journey %s FAILED; screenshots in %s" % (name, os.path.join(workdir,
                                                                                   "shots")))
         return 1

@@ -127,6 +127,8 @@ TEST(SkinButtonKeysTest, TakesTheFocusAndSpaceOrEnterPressIt) {
     button->SetState(1, false);
     button->setGeometry(10, 10, 95, 22);
     window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0);
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     button->setFocus();
@@ -146,6 +148,7 @@ TEST(SkinButtonKeysTest, TakesTheFocusAndSpaceOrEnterPressIt) {
 
 TEST(SkinMessageBoxAccessTest, TextAndButtonsAreReadableAndEnterGivesTheDefault) {
     SkinMessageBox box("Erase the cartridge?\nThis cannot be undone.", MB_YESNO);
+    box.show();
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&box);
     EXPECT_EQ(access->text(QAccessible::Description),
               "Erase the cartridge?\nThis cannot be undone.");
@@ -161,6 +164,14 @@ TEST(SkinMessageBoxAccessTest, TextAndButtonsAreReadableAndEnterGivesTheDefault)
     }
     EXPECT_EQ(texts, QStringList{"Erase the cartridge?\nThis cannot be undone."});
     EXPECT_EQ(buttons, (QStringList{"Yes", "No"}));
+
+    // The keyboard starts on the default button.
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    ASSERT_EQ(QApplication::focusWidget(), box.Button(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 5000));
+    EXPECT_EQ(box.result(), IDYES);
 }
 
 class MainWindowAccessTest : public ::testing::Test {
@@ -229,6 +240,7 @@ TEST_F(MainWindowAccessTest, TabFollowsTheLayout) {
     CMainWindow window;
     window.show();
     window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.Button(CMainWindow::kCodes)->setFocus();
     QStringList order;
     for (int i = 0; i < 14; ++i) {
