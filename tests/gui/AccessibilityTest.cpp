@@ -133,10 +133,12 @@ TEST(SkinButtonKeysTest, TakesTheFocusAndSpaceOrEnterPressIt) {
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     button->setFocus();
     ASSERT_TRUE(button->hasFocus());
-    QTest::keyClick(button, Qt::Key_Space);
-    QTest::keyClick(button, Qt::Key_Return);
-    QTest::keyClick(button, Qt::Key_Enter);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks.count() == 3; }, 5000)) << clicks.count();
+    int expected = 0;
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(button, key);
+        ++expected;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks.count() == expected; }, 5000)) << key;
+    }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
               "Backup Checked");
 
