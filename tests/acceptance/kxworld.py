@@ -211,6 +211,10 @@ class World:
                  timeout=20)
         os.environ["KOBALTRIX_CARTRIDGE"] = "sim:" + self.socket
         os.environ["KOBALTRIX_VERSION_SERVER"] = "127.0.0.1:%d" % self.port
+        # The world signs its firmware with a key of this run and names its online database as
+        # a data source of its own ODBC configuration, as the run command does.
+        os.environ["KOBALTRIX_TRUSTED_KEY_FILE"] = os.path.join(self.demo, "signing.pub")
+        os.environ["ODBCINI"] = os.path.join(self.demo, "odbc.ini")
         subprocess.run([self.tool("kobaltrix"), "--install", self.program_dir], check=True)
         # A user who has used the program before: codes in the PC database, saves in the store.
         shutil.copy(os.path.join(self.demo, "pc-codes.qbc"),
