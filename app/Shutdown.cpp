@@ -1,5 +1,6 @@
 #include "app/Shutdown.h"
 
+#include "platform/MailSession.h"
 #include "platform/Settings.h"
 
 namespace kx {
@@ -7,6 +8,7 @@ namespace kx {
 void ShutDownProgram(int shownPage) {
     WriteStartPage(shownPage);
     AppClosing = 1;
+    StopMailReports();
     WaitForOnlineWorker();
 }
 

@@ -24,6 +24,9 @@ class DownloadTransfer {
     // Called once WM_DOWNLOAD_LAST_DATA has arrived: the file is made whole under its name.
     // False when it could not be.
     virtual bool Finish() { return true; }
+    // The transfer ended without its last data (HTTP error, refused, cut off, stalled past the
+    // time-outs); no WM_DOWNLOAD_LAST_DATA will come.
+    virtual bool Failed() const { return false; }
 };
 
 using DownloadTransferFactory = std::function<std::unique_ptr<DownloadTransfer>()>;

@@ -4,6 +4,7 @@
 // All texts are Windows-1252 bytes; paths are the file system's bytes.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ class Interaction {
 
     // The hourglass pause of the bulk commands: hourglass for `first` ms, then `second` ms more.
     virtual void WaitCursorPause(int firstMs, int secondMs) = 0;
+
+    // Waits up to `maxMs` for `done` to become true, checking it every few milliseconds; true
+    // when it did. The window keeps painting meanwhile where the interface can do that (user
+    // input waits until the call returns).
+    virtual bool WaitWhileResponsive(const std::function<bool()>& done, int maxMs);
 };
 
 // The process-wide implementation; null until the program or a test installs one.

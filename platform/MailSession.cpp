@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/Interaction.h"
@@ -23,6 +25,10 @@ namespace kx {
 namespace {
 
 constexpr const char* kMailProgramName = "xdg-email";
+// How long the window waits for the mail program before leaving the rest of the wait to a thread
+// of its own: enough for a program that hands the message to a running composer and ends, and
+// the window keeps painting meanwhile; a composer that stays open never holds it up.
+constexpr int kMailHandOffMs = 2000;
 
 std::mutex g_lock;
 std::string g_program;  // empty while not loaded
@@ -56,7 +62,7 @@ std::optional<std::string> PrepareAttachment(const MailAttachment& attachment) {
     return copy;
 }
 
-int RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<std::string> all;
     all.reserve(arguments.size() + 1);
     all.push_back(program);
@@ -71,17 +77,26 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
         return -1;
     }
+    return pid;
+}
+
+// The program's exit status once it has ended (-1 when it did not end normally); nothing while
+// it still runs and `block` is false.
+std::optional<int> Reap(pid_t pid, bool block) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    pid_t got;
+    while ((got = waitpid(pid, &status, block ? 0 : WNOHANG)) < 0) {
         if (errno != EINTR) {
             return -1;
         }
     }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
+    if (got == 0) {
+        return std::nullopt;
     }
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+std::atomic<bool> g_reportsStopped{false};
 
 }  // namespace
 
@@ -153,19 +168,61 @@ int MailSession::SendMail(const MailMessage& message) {
         }
         attachPaths.push_back(std::move(*path));
     }
-    return RunAndWait(program, Arguments(message, attachPaths));
+    const pid_t pid = Spawn(program, Arguments(message, attachPaths));
+    return pid < 0 ? -1 : *Reap(pid, true);
+}
+
+pid_t MailSession::StartMail(const MailMessage& message) {
+    const std::string program = ProgramPath();
+    if (program.empty()) {
+        return -1;
+    }
+    std::vector<std::string> attachPaths;
+    for (const MailAttachment& attachment : message.attachments) {
+        std::optional<std::string> path = PrepareAttachment(attachment);
+        if (!path) {
+            return -1;
+        }
+        attachPaths.push_back(std::move(*path));
+    }
+    return Spawn(program, Arguments(message, attachPaths));
+}
+
+void StopMailReports() {
+    g_reportsStopped = true;
 }
 
 bool SendMailWithAttachments(const MailMessage& message, int failureId, unsigned failureType) {
-    bool sent = false;
+    std::optional<int> status = -1;
     if (MailSession::Load() == kMailLoaded) {
-        sent = MailSession::SendMail(message) == 0;
+        const pid_t pid = MailSession::StartMail(message);
+        if (pid > 0) {
+            Interaction* interaction = CurrentInteraction();
+            if (interaction == nullptr) {
+                status = Reap(pid, true);
+            } else {
+                interaction->WaitWhileResponsive(
+                    [&status, pid] {
+                        status = Reap(pid, false);
+                        return status.has_value();
+                    },
+                    kMailHandOffMs);
+            }
+            if (!status) {
+                // A composer that stays open: the rest of the wait is not the window's.
+                std::thread([pid, failureId, failureType] {
+                    if (Reap(pid, true) != 0 && !g_reportsStopped.load()) {
+                        ShowMessageId(failureId, failureType);
+                    }
+                }).detach();
+            }
+        }
     }
-    if (!sent) {
+    if (status && *status != 0) {
         ShowMessageId(failureId, failureType);
     }
     MailSession::Unload();
-    return sent;
+    return !status || *status == 0;
 }
 
 int ShowSendMenu() {

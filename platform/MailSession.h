@@ -3,6 +3,8 @@
 // to bind to here: the desktop's `xdg-email` opens the user's own composer, so "loading" the
 // session means finding that program and sending means running it and waiting for it.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ class MailSession {
     // Runs the composer with the message and waits for it to end. 0 on success; non-zero when
     // not loaded, when an attachment cannot be prepared, or when the program fails.
     static int SendMail(const MailMessage& message);
+    // Starts the composer with the message without waiting; its process id, or -1 when not
+    // loaded, when an attachment cannot be prepared, or when it cannot be started.
+    static pid_t StartMail(const MailMessage& message);
 
     // The arguments SendMail passes after the program's name.
     static std::vector<std::string> Arguments(const MailMessage& message,
@@ -49,8 +54,14 @@ class MailSession {
 };
 
 // The whole hand-off of a caller: load, send, on any failure show the caller's message
-// (`failureId` with `failureType`), unload. True when the composer took the message.
+// (`failureId` with `failureType`), unload. The caller waits at most a moment for the mail
+// program (through the interaction, so a window keeps painting); a program still running then is
+// waited for on a thread of its own, which shows the failure message if it fails. True unless it
+// is known to have failed.
 bool SendMailWithAttachments(const MailMessage& message, int failureId, unsigned failureType);
+
+// From now on a mail program ending in failure is not reported (the program is closing).
+void StopMailReports();
 
 // The "Email" / "File" pop-up menu; the chosen command, 0 when dismissed.
 enum SendMenuCommand : int { kSendByEmail = 32779, kSendToFile = 32780 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/MailSession.h"
@@ -124,6 +126,27 @@ TEST(MailSessionTest, FailuresShowTheCallersMessage) {
     EXPECT_FALSE(SendMailWithAttachments(MailMessage{}, 274, MB_ICONEXCLAMATION));
     EXPECT_TRUE(prompt.SawId(274));
     EXPECT_EQ(fake.Calls().size(), 2u);
+}
+
+// A composer that stays open does not hold the caller up: after a moment the wait goes to a
+// thread of its own, and the failure the program ends with is still shown.
+TEST(MailSessionTest, AComposerThatStaysOpenIsWaitedForElsewhereAndItsFailureStillShown) {
+    TempDir bin;
+    WriteFileOrFail(bin.File("xdg-email"), "#!/bin/sh\nsleep 5\nexit 1\n");
+    ::chmod(bin.File("xdg-email").c_str(), 0755);
+    EnvGuard path("PATH", bin.Path() + ":/usr/bin:/bin");
+    ScriptedInteraction interaction;
+    ScriptedPrompt prompt;
+    MailMessage message;
+    message.subject = "Saves";
+    EXPECT_TRUE(SendMailWithAttachments(message, 274, MB_ICONEXCLAMATION));
+    EXPECT_EQ(prompt.Count(), 0u);  // the program has not ended yet
+    for (int i = 0; i < 600 && prompt.Count() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].text, LoadString(274));
+    EXPECT_EQ(prompt.Shown()[0].type, static_cast<unsigned>(MB_ICONEXCLAMATION));
 }
 
 TEST(MailSessionTest, SendMenuReturnsTheChosenCommand) {

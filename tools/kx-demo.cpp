@@ -13,12 +13,15 @@
 //                      file and the extension are named here, never in the version file
 // DIR/online.sqlite    the online database
 // DIR/online.sql       the statements that made it (run with the sqlite3 program)
+// DIR/pc-codes.qbc     a code file with a few games, for a PC database that already holds codes
+// DIR/more-codes.qbc   a code file with a game of its own, to open or drop on the program
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "codes/CodeLibrary.h"
 #include "link/CartState.h"
 #include "link/FirmwareFile.h"
 #include "online/DatabaseFile.h"
@@ -245,6 +248,36 @@ bool WriteDatabases(const std::string& dir, const std::string& www, const std::s
            Fail("cannot write the databases");
 }
 
+bool WriteCodeFile(const std::string& path, const std::vector<DemoGame>& games) {
+    CodeLibrary library;
+    for (const DemoGame& game : games) {
+        for (const DemoCheat& cheat : game.cheats) {
+            Cheat entry;
+            entry.name = cheat.name;
+            entry.notes = cheat.notes;
+            entry.flags = 1;
+            for (uint32_t word : cheat.words) {
+                entry.codes.push_back(CodeLineFromWord(word));
+            }
+            library.AddCheat(game.name, std::move(entry));
+        }
+    }
+    return library.SaveCodeFile(path) || Fail("cannot write " + path);
+}
+
+// Codes a user might already keep on the PC (a game the cartridge also has and one it lacks),
+// and a file of codes a friend sent.
+bool WritePcCodes(const std::string& dir) {
+    return WriteCodeFile(
+               dir + "/pc-codes.qbc",
+               {{"Starfall Racer", {{"Infinite Boost", "Hold R", {0x80003A10, 0x000000FF}}}},
+                {"Meadow Farm",
+                 {{"Max Seeds", "", {0x8000D000, 0x000003E7}},
+                  {"Sunny Days", "", {0x3000D010, 0x00000001}}}}}) &&
+           WriteCodeFile(dir + "/more-codes.qbc",
+                         {{"Comet Pinball", {{"Extra Balls", "", {0x8000E000, 0x00000009}}}}});
+}
+
 bool WriteVersionFile(const std::string& www, const std::string& base) {
     char firmware[16];
     std::snprintf(firmware, sizeof firmware, "0x%08X", kOfferedFirmware);
@@ -313,6 +346,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = WriteCartridge(dir) && WriteFirmware(dir, www) && WriteDatabases(dir, www, base) &&
-              WriteDataSource(dir, argv[3]) && WriteVersionFile(www, base);
+              WriteDataSource(dir, argv[3]) && WriteVersionFile(www, base) && WritePcCodes(dir);
     return ok ? 0 : 1;
 }

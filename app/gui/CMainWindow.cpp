@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -11,6 +14,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +24,7 @@
 #include "app/MainIndicators.h"
 #include "app/OpenedFile.h"
 #include "app/gui/MainWindowSkin.h"
+#include "codes/CodesCommands.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
 #include "codes/gui/CPropPageCodesOnline.h"
@@ -52,11 +57,13 @@
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/QtMessageTarget.h"
+#include "ui/gui/ReadoutLabel.h"
 #include "ui/gui/RoundedRegion.h"
 #include "ui/gui/Skin.h"
 #include "ui/gui/SplashWindow.h"
 #include "ui/gui/WindowCompositing.h"
 #include "ui/gui/WindowMessageEvent.h"
+#include "ui/gui/WindowPlacement.h"
 
 namespace kx {
 
@@ -78,6 +85,17 @@ qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+QString JoinRows(std::initializer_list<std::pair<const char*, std::string>> rows) {
+    QStringList parts;
+    for (const auto& [label, value] : rows) {
+        const QString text = FromCore(value).trimmed();
+        if (!text.isEmpty()) {
+            parts << QString::fromLatin1(label) + ": " + text;
+        }
+    }
+    return parts.join(", ");
+}
+
 }  // namespace
 
 CMainWindow::CMainWindow(QWidget* parent)
@@ -97,8 +115,10 @@ CMainWindow::CMainWindow(QWidget* parent)
     shape_ = RoundedRegion(QRect(2, 2, width - 3, height - 3), kCornerDiameter);
     UseTranslucentCorners(WindowSystemComposites());
 
-    MakeButton(kClose, 218, 217, 216, {703, 18, 19, 19}, 371, nullptr);
-    MakeButton(kMinimize, 224, 223, 222, {681, 18, 19, 19}, 370, nullptr);
+    MakeButton(kClose, 218, 217, 216, {703, 18, 19, 19}, 371, nullptr)
+        ->setAccessibleName(FromCore(NamedString("AppNameClose")));
+    MakeButton(kMinimize, 224, 223, 222, {681, 18, 19, 19}, 370, nullptr)
+        ->setAccessibleName(FromCore(NamedString("AppNameMinimize")));
     MakeButton(kHelp, 221, 220, 219, {638, 18, 40, 19}, 369, "AppCaptionHelp");
     MakeButton(kUpgrade, 142, 141, 140, {647, 57, 68, 22}, 3, "AppCaptionUpgrade");
     MakeButton(kCodes, 237, 237, 237, {294, 122, 118, 47}, 1, "AppCaptionCodes");
@@ -125,6 +145,18 @@ CMainWindow::CMainWindow(QWidget* parent)
 
     drag_ = new FramelessDrag(this, QRect(QPoint(30, 100), QPoint(730, 530)));
 
+    const int statisticsWidth = kCellWidth + 80;
+    const int statisticsHeight = kStatisticsRows[2] + kCellHeight - kStatisticsRows[0];
+    for (int column = 0; column < 3; ++column) {
+        static const char* const kNames[3] = {"Kobaltrix statistics", "PC Database statistics",
+                                              "Online statistics"};
+        statisticsReadouts_[column] =
+            new ReadoutLabel(this, QString::fromLatin1(kNames[column]),
+                             QRect(kStatisticsColumns[column] - 80, kStatisticsRows[0],
+                                   statisticsWidth, statisticsHeight));
+    }
+    SetPlacementAnchor(this);
+
     timer101_.setInterval(50);
     timer113_.setInterval(500);
     timer119_.setInterval(30000);
@@ -134,6 +166,7 @@ CMainWindow::CMainWindow(QWidget* parent)
 }
 
 CMainWindow::~CMainWindow() {
+    ClearPlacementAnchor(this);
     target_->Detach();
     JoinWorkers();
     WaitForOwnSearch();
@@ -173,6 +206,19 @@ void CMainWindow::SetOpenedFile(const std::string& path) {
     fileGiven_ = true;
 }
 
+void CMainWindow::setVisible(bool visible) {
+    if (visible && !placed_) {
+        // Placed before the window exists on the screen: a move while it is being mapped can
+        // leave the toolkit believing in another position than the window manager's, and every
+        // window centred on this one would then open somewhere else.
+        placed_ = true;
+        if (QScreen* screen = this->screen()) {
+            move(screen->availableGeometry().center() - rect().center());
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
 void CMainWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!initialised_) {
@@ -185,13 +231,14 @@ void CMainWindow::Initialise() {
         return;
     }
     initialised_ = true;
-    if (QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
     SplashWindow::ShowSplash(this);
     timer101_.start();
     timer113_.start();
     timer119_.start();
+    // The window may have been built before the PC code database and the save store were
+    // loaded: the pages show what is there now, whichever view comes first.
+    codesPage_->PcDatabasePage()->Activate();
+    savesPage_->RefreshSaves();
     ShowView(startPage_ == 2 ? 2 : 1);
     if (fileGiven_) {
         fileGiven_ = false;
@@ -227,8 +274,9 @@ void CMainWindow::ShowView(int view) {
     if (view == currentView_) {
         return;
     }
+    const bool switching = currentView_ != 0;
     QWidget* leaving = currentView_ == 1 ? static_cast<QWidget*>(codesPage_) : savesPage_;
-    if (currentView_ != 0) {
+    if (switching) {
         leaving->hide();
     }
     currentView_ = view;
@@ -236,6 +284,11 @@ void CMainWindow::ShowView(int view) {
     AddToolTip(Button(kCartridge), view == 1 ? 365 : 366);
     QWidget* page = view == 1 ? static_cast<QWidget*>(codesPage_) : savesPage_;
     page->show();
+    if (switching && view == 1 && codesPage_->CodesSource() == kCodesSourceCartridge) {
+        // The cartridge may have been swapped while the saves view was shown: its list is read
+        // again, so that nothing stale is ever written back over it.
+        codesPage_->ShowSource(kCodesSourceCartridge);
+    }
     SetViewBitmaps();
     Highlight(kCartridge + (view == 1 ? codesPage_->CodesSource() : savesPage_->SavesSource()));
     page->setFocus();
@@ -421,8 +474,87 @@ void CMainWindow::RefreshStatistics(bool force) {
                          texts.cartridgeDrawn != statistics_.cartridgeDrawn;
     statistics_ = std::move(texts);
     if (changed) {
+        UpdateStatisticsReadouts();
         update(QRect(60, 470, 620, 60));
     }
+}
+
+void CMainWindow::UpdateStatisticsReadouts() {
+    const bool codes = currentView_ != 2;
+    const char* entries = codes ? "Cheats" : "Saves";
+    statisticsReadouts_[0]->setVisible(statistics_.cartridgeDrawn);
+    statisticsReadouts_[0]->setText(JoinRows({{"Cheats", statistics_.cartridge[0]},
+                                              {"Games", statistics_.cartridge[1]},
+                                              {"Used %", statistics_.cartridge[2]}}));
+    statisticsReadouts_[1]->setText(JoinRows({{entries, statistics_.pc[0]},
+                                              {"Games", statistics_.pc[1]},
+                                              {"Disk free %", statistics_.pc[2]}}));
+    statisticsReadouts_[2]->setText(
+        JoinRows({{entries, statistics_.online[0]}, {"Games", statistics_.online[1]}}));
+}
+
+std::vector<QWidget*> CMainWindow::TabChain() const {
+    // View buttons, the command column and lists of the pages, then the source buttons and the
+    // window's own buttons.
+    std::vector<QWidget*> chain = {Button(kCodes), Button(kSaves)};
+    for (QWidget* page : {static_cast<QWidget*>(codesPage_), static_cast<QWidget*>(savesPage_)}) {
+        std::vector<QWidget*> column;
+        std::map<QWidget*, std::vector<QWidget*>> sources;  // each source's controls
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<CSkinButton*>(child) != nullptr ||
+                                 qobject_cast<QLineEdit*>(child) != nullptr ||
+                                 child->objectName() == QLatin1String("ListBox");
+            if (!control || (child->focusPolicy() & Qt::TabFocus) == 0) {
+                continue;
+            }
+            if (child->parentWidget() == page) {
+                column.push_back(child);
+            } else {
+                sources[child->parentWidget()].push_back(child);
+            }
+        }
+        chain.insert(chain.end(), column.begin(), column.end());
+        for (auto& [source, controls] : sources) {
+            // Reading order: rows from the top, left to right within a row.
+            std::stable_sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
+                const int rowA = a->y() / 20;
+                const int rowB = b->y() / 20;
+                return rowA != rowB ? rowA < rowB : a->x() < b->x();
+            });
+            chain.insert(chain.end(), controls.begin(), controls.end());
+        }
+    }
+    for (int id : {kCartridge, kPcDatabase, kOnline, kUpgrade, kHelp, kMinimize, kClose}) {
+        chain.push_back(Button(id));
+    }
+    return chain;
+}
+
+bool CMainWindow::focusNextPrevChild(bool next) {
+    // The order is the layout's, whichever page and source is shown; the toolkit's own chain
+    // follows the order the controls were made in, which is not the order they are seen in.
+    std::vector<QWidget*> chain;
+    for (QWidget* widget : TabChain()) {
+        if (widget->isVisible() && widget->isEnabled()) {
+            chain.push_back(widget);
+        }
+    }
+    if (chain.empty()) {
+        return QDialog::focusNextPrevChild(next);
+    }
+    QWidget* current = QApplication::focusWidget();
+    auto at = std::find_if(chain.begin(), chain.end(), [current](QWidget* widget) {
+        return current != nullptr && (widget == current || widget->isAncestorOf(current));
+    });
+    size_t index = 0;
+    if (at != chain.end()) {
+        const size_t here = static_cast<size_t>(at - chain.begin());
+        index = next ? (here + 1) % chain.size() : (here + chain.size() - 1) % chain.size();
+    } else if (!next) {
+        index = chain.size() - 1;
+    }
+    chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CMainWindow::UseTranslucentCorners(bool translucent) {

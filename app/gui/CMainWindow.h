@@ -22,6 +22,8 @@
 #include "app/MainStatistics.h"
 #include "online/DownloadTransfer.h"
 
+class QLabel;
+
 namespace kx {
 
 class BusyWindow;
@@ -126,6 +128,7 @@ class CMainWindow : public QDialog {
 
     // Ends the window's modal run with this result; the timers stop first.
     void done(int result) override;
+    void setVisible(bool visible) override;
 
   protected:
     void customEvent(QEvent* event) override;
@@ -136,6 +139,7 @@ class CMainWindow : public QDialog {
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     CSkinButton* MakeButton(int id, int normal, int hover, int pressed, QRect place, int tooltip,
@@ -153,6 +157,8 @@ class CMainWindow : public QDialog {
     void OnUpgradeCheckDone(uint64_t outcome);
     void OnProgramTooOld();
     void RefreshStatistics(bool force);
+    void UpdateStatisticsReadouts();
+    std::vector<QWidget*> TabChain() const;
     StatisticsFigures GatherFigures() const;
     void OpenProgress();
     void CloseProgress();
@@ -179,11 +185,13 @@ class CMainWindow : public QDialog {
     std::string openedFile_;
     bool fileGiven_ = false;
     bool initialised_ = false;
+    bool placed_ = false;
 
     int meterLevel_ = 0;
     int shownMeterLevel_ = -1;
     int activityCount_ = 0;
     StatisticsTexts statistics_;
+    QLabel* statisticsReadouts_[3] = {};
     uint64_t diskFreeCodes_ = 0;
     uint64_t diskFreeSaves_ = 0;
 

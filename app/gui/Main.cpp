@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -15,9 +16,12 @@
 #include "app/gui/InstanceChannel.h"
 #include "app/gui/QtInteraction.h"
 #include "codes/PcCodeDatabase.h"
+#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
+#include "ui/gui/GuiText.h"
+#include "ui/gui/SkinMessageBox.h"
 #include "ui/gui/SplashWindow.h"
 
 namespace {
@@ -161,7 +165,8 @@ int main(int argc, char** argv) {
     kx::InstanceRequest request;
     if (line.fileGiven) {
         request.command = kx::kInstanceOpenFile;
-        request.path = line.file;
+        // The running copy has a working folder of its own: a relative name means this one's.
+        request.path = kx::PathToCore(QFileInfo(kx::PathFromCore(line.file)).absoluteFilePath());
     }
     kx::InstanceChannel::HandOver handOver = kx::InstanceChannel::SendToRunningCopy(request);
     if (handOver == kx::InstanceChannel::HandOver::Refused) {
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
         if (kx::InstanceChannel::SendToRunningCopy(kx::InstanceRequest{}) ==
             kx::InstanceChannel::HandOver::Delivered) {
             std::fprintf(stderr, "kobaltrix: %s\n", kx::NamedString("AppPathTooLong").c_str());
+            kx::SkinMessageBox::Show(kx::NamedString("AppPathTooLong"),
+                                     kx::MB_OK | kx::MB_ICONEXCLAMATION);
             return 1;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "ui/gui/SaveDetailsDialog.h"
 #include "ui/gui/SkinMessageBox.h"
 #include "ui/gui/UpgradeDialog.h"
+#include "ui/gui/WindowPlacement.h"
 
 namespace kx {
 namespace {
@@ -65,16 +68,15 @@ QString QtInteraction::QtFilter(const std::string& filter) {
 std::vector<std::string> QtInteraction::OpenFiles(const FileDialogRequest& request) {
     return RunOnGuiThread([&request] {
         std::vector<std::string> paths;
-        const QString title = FromCore(request.title);
-        const QString filter = QtFilter(request.filter);
-        if (request.allowMultiple) {
-            for (const QString& path :
-                 QFileDialog::getOpenFileNames(DialogParent(), title, StartPath(request), filter)) {
-                paths.push_back(PathToCore(path));
-            }
-        } else {
-            QString path =
-                QFileDialog::getOpenFileName(DialogParent(), title, StartPath(request), filter);
+        QFileDialog dialog(DialogParent(), FromCore(request.title), StartPath(request),
+                           QtFilter(request.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
+                                                 : QFileDialog::ExistingFile);
+        if (ExecQuestion(&dialog) != QDialog::Accepted) {
+            return paths;
+        }
+        for (const QString& path : dialog.selectedFiles()) {
             if (!path.isEmpty()) {
                 paths.push_back(PathToCore(path));
             }
@@ -90,7 +92,7 @@ std::optional<std::string> QtInteraction::SaveFile(const FileDialogRequest& requ
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(FromCore(request.defaultExtension));
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        if (ExecQuestion(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
         return PathToCore(dialog.selectedFiles().front());
@@ -99,11 +101,14 @@ std::optional<std::string> QtInteraction::SaveFile(const FileDialogRequest& requ
 
 std::optional<std::string> QtInteraction::BrowseFolder(const std::string& title) {
     return RunOnGuiThread([&title]() -> std::optional<std::string> {
-        QString folder = QFileDialog::getExistingDirectory(DialogParent(), FromCore(title));
-        if (folder.isEmpty()) {
+        QFileDialog dialog(DialogParent(), FromCore(title));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (ExecQuestion(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty() ||
+            dialog.selectedFiles().front().isEmpty()) {
             return std::nullopt;
         }
-        return PathToCore(folder);
+        return PathToCore(dialog.selectedFiles().front());
     });
 }
 
@@ -124,7 +129,7 @@ int QtInteraction::PopupMenu(const std::vector<std::string>& items) {
 UpgradeAnswer QtInteraction::AskUpgrade(const UpgradeQuestion& question) {
     return RunOnGuiThread([&question] {
         UpgradeDialog dialog(question, DialogParent());
-        dialog.exec();
+        ExecQuestion(&dialog);
         return dialog.Answer();
     });
 }
@@ -132,7 +137,7 @@ UpgradeAnswer QtInteraction::AskUpgrade(const UpgradeQuestion& question) {
 std::optional<CodeEntryFields> QtInteraction::EditCheat(const CodeEntryFields& fields) {
     return RunOnGuiThread([&fields]() -> std::optional<CodeEntryFields> {
         CodeEntryDialog dialog(fields, DialogParent());
-        if (dialog.exec() != QDialog::Accepted) {
+        if (ExecQuestion(&dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         return dialog.Result();
@@ -142,7 +147,7 @@ std::optional<CodeEntryFields> QtInteraction::EditCheat(const CodeEntryFields& f
 std::optional<std::string> QtInteraction::AskGameName(const std::string& current) {
     return RunOnGuiThread([&current]() -> std::optional<std::string> {
         GameNameDialog dialog(current, DialogParent());
-        if (dialog.exec() != QDialog::Accepted) {
+        if (ExecQuestion(&dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         return dialog.Name();
@@ -152,11 +157,28 @@ std::optional<std::string> QtInteraction::AskGameName(const std::string& current
 std::optional<SaveDetailsFields> QtInteraction::EditSaveDetails(const SaveDetailsFields& fields) {
     return RunOnGuiThread([&fields]() -> std::optional<SaveDetailsFields> {
         SaveDetailsDialog dialog(fields, DialogParent());
-        if (dialog.exec() != QDialog::Accepted) {
+        if (ExecQuestion(&dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         return dialog.Fields();
     });
+}
+
+bool QtInteraction::WaitWhileResponsive(const std::function<bool()>& done, int maxMs) {
+    if (!OnGuiThread()) {
+        return Interaction::WaitWhileResponsive(done, maxMs);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= maxMs) {
+            return false;
+        }
+        // Paints and timers go on; clicks and keys wait, so no command starts meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void QtInteraction::WaitCursorPause(int firstMs, int secondMs) {

@@ -23,6 +23,7 @@ class QtInteraction : public Interaction {
     std::optional<std::string> AskGameName(const std::string& current) override;
     std::optional<SaveDetailsFields> EditSaveDetails(const SaveDetailsFields& fields) override;
     void WaitCursorPause(int firstMs, int secondMs) override;
+    bool WaitWhileResponsive(const std::function<bool()>& done, int maxMs) override;
 
     // "Kobaltrix for GBA Codes (*.qbc)|*.qbc||" -> "Kobaltrix for GBA Codes (*.qbc)".
     // The path a file dialog starts from: the initial path, without a wildcard file name.

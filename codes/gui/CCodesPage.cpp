@@ -84,6 +84,7 @@ CCodesPage::CCodesPage(QWidget* mainWindow)
       rememberedName_(DefaultCodeFileName()) {
     setFixedSize(codeslayout::kPageSize);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Codes view"));
     CreateButtons();
     cartridge_ = new CPropPageCodesKobaltrix(this);
     pcDatabase_ = new CPropPageCodesPCDatabase(this);

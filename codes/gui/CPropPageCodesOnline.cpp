@@ -31,6 +31,7 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     button_->SetState(1, false);
     field_ = new QLineEdit(this);
     field_->setObjectName("SearchField");
+    field_->setAccessibleName(QStringLiteral("Search codes"));
     field_->setGeometry(codeslayout::kSearchField);
     StyleSearchField(field_, "SearchCodesPlaceholder");
     status_ = new SearchStatusLine(this, codeslayout::kSearchStatus);

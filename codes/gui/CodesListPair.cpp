@@ -37,6 +37,8 @@ CodesListPair::CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, i
     cheats_->LoadBitmaps(365, 366, 251, 252, 253);
     games_ = new CCheckedList(page, gamesRect, gamesId, true);
     games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->setAccessibleName(QStringLiteral("Games"));
+    cheats_->setAccessibleName(QStringLiteral("Cheats"));
     games_->rightNeighbour = cheats_;
     cheats_->leftNeighbour = games_;
 }

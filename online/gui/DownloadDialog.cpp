@@ -8,6 +8,7 @@
 #include "online/gui/FeedDownloadTransfer.h"
 #include "online/gui/TransferPanel.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "res/Strings.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/FramelessDrag.h"
@@ -15,6 +16,7 @@
 #include "ui/gui/QtMessageTarget.h"
 #include "ui/gui/Skin.h"
 #include "ui/gui/WindowMessageEvent.h"
+#include "ui/gui/WindowPlacement.h"
 
 namespace kx {
 namespace {
@@ -65,6 +67,7 @@ DownloadDialog::~DownloadDialog() {
 
 void DownloadDialog::Begin() {
     animation_.start(100);
+    CentreOnMainWindow(this);
     show();
     if (urls_.empty() || urls_.size() != destinations_.size() || !connected_()) {
         done(kCancel);
@@ -122,8 +125,8 @@ void DownloadDialog::FileComplete() {
     const bool complete = transfer_->Finish();
     transfer_.reset();
     if (!complete) {
-        // The file could not be made whole under its name; the dialog waits for Cancel.
-        ShowMessage(FormatText(NamedString("CantOpenFile").c_str(), destinations_[index_].c_str()));
+        // The file could not be made whole under its name: nothing more can come of this list.
+        EndFailed(FormatText(NamedString("CantOpenFile").c_str(), destinations_[index_].c_str()));
         return;
     }
     status_ = FromCore(NamedString("DownloadDone"));
@@ -154,6 +157,23 @@ void DownloadDialog::reject() {
 void DownloadDialog::Tick() {
     frame_ = frame_ == kTransferFrames - 1 ? 0 : frame_ + 1;
     update();
+    // A failed transfer sends nothing more; without this the dialog would wait for ever.
+    if (transfer_ && !finished_ && transfer_->Failed()) {
+        EndFailed(FormatText(NamedString("DownloadFailed").c_str(),
+                             FileNameOf(destinations_[static_cast<size_t>(index_)]).c_str()));
+    }
+}
+
+void DownloadDialog::EndFailed(const std::string& message) {
+    if (transfer_) {
+        transfer_->Cancel();  // removes the partial file
+        transfer_.reset();
+    }
+    animation_.stop();
+    status_ = FromCore(message);
+    update();
+    ShowMessage(message, MB_OK | MB_ICONEXCLAMATION);
+    done(kCancel);
 }
 
 void DownloadDialog::paintEvent(QPaintEvent*) {

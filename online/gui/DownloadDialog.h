@@ -65,6 +65,8 @@ class DownloadDialog : public QDialog {
     void StartFile(int index);
     void FileComplete();
     void Tick();
+    // A transfer that cannot complete: says so, then ends the dialog as cancelled.
+    void EndFailed(const std::string& message);
 
     std::vector<std::string> urls_;
     std::vector<std::string> destinations_;

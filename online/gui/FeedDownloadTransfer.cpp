@@ -24,6 +24,10 @@ bool FeedDownloadTransfer::Finish() {
     return complete;
 }
 
+bool FeedDownloadTransfer::Failed() const {
+    return file_ && file_->Failed();
+}
+
 DownloadTransferFactory FeedDownloadTransfer::Factory() {
     return [] { return std::make_unique<FeedDownloadTransfer>(); };
 }

@@ -20,6 +20,7 @@ class FeedDownloadTransfer : public DownloadTransfer {
                std::shared_ptr<MessageTarget> target) override;
     void Cancel() override;
     bool Finish() override;
+    bool Failed() const override;
 
     // The factory the download dialog uses when its caller gives none.
     static DownloadTransferFactory Factory();

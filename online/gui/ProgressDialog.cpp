@@ -11,6 +11,7 @@
 #include "ui/gui/QtMessageTarget.h"
 #include "ui/gui/Skin.h"
 #include "ui/gui/WindowMessageEvent.h"
+#include "ui/gui/WindowPlacement.h"
 
 namespace kx {
 namespace {
@@ -32,6 +33,7 @@ ProgressDialog::ProgressDialog(const QString& title, QWidget* parent)
     setMask(TransferWindowShape());
     setWindowTitle(title);
     new FramelessDrag(this);
+    CentreOnMainWindow(this);
     show();
     raise();
 }

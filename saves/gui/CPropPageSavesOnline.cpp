@@ -25,6 +25,8 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     saves_->LoadBitmaps(365, 366, 251, 252, 253);
     games_ = new CCheckedList(this, SavesLayout::kOnlineGamesList, kGamesListId, true);
     games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->setAccessibleName(QStringLiteral("Games"));
+    saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
     saves_->leftNeighbour = games_;
     connect(games_, &CCheckedList::Command, this, &CPropPageSavesOnline::OnListCommand);
@@ -33,6 +35,7 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     // The search row stands above the lists, its status under them.
     search_ = new QLineEdit(this);
     search_->setObjectName("search1028");
+    search_->setAccessibleName(QStringLiteral("Search saves"));
     search_->setGeometry(SavesLayout::kSearchField);
     StyleSearchField(search_, "SearchSavesPlaceholder");
     status_ = new SearchStatusLine(this, SavesLayout::kSearchStatus);

@@ -20,6 +20,8 @@ CPropPageSavesPCDatabase::CPropPageSavesPCDatabase(SaveStore& store, QWidget* pa
     games_->LoadBitmaps(334, 335, 251, 252, 253);
     saves_ = new CCheckedList(this, SavesLayout::kPcSavesList, kSavesListId, true);
     saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    games_->setAccessibleName(QStringLiteral("Games"));
+    saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
     saves_->leftNeighbour = games_;
     connect(games_, &CCheckedList::Command, this, &CPropPageSavesPCDatabase::OnListCommand);

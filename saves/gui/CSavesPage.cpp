@@ -62,6 +62,7 @@ CSavesPage::CSavesPage(QWidget* parent, SaveStore* pcStore)
       target_(QtMessageTarget::Create(this)) {
     setFixedSize(SavesLayout::kPage.size());
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Saves view"));
     viewHeader_ = Skin::Bitmap(183);
 
     for (const ButtonSpec& spec : kButtons) {

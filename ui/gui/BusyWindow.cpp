@@ -7,6 +7,7 @@
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/RoundedRegion.h"
 #include "ui/gui/Skin.h"
+#include "ui/gui/WindowPlacement.h"
 
 namespace kx {
 namespace {
@@ -22,6 +23,7 @@ BusyWindow::BusyWindow(QWidget* parent)
     new FramelessDrag(this);
     connect(&timer_, &QTimer::timeout, this, &BusyWindow::Tick);
     timer_.start(100);
+    CentreOnMainWindow(this);
 }
 
 void BusyWindow::Tick() {

@@ -1,8 +1,10 @@
 #include "ui/gui/CCheckedList.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -10,6 +12,7 @@
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "ui/gui/CSkinScrollBar.h"
+#include "ui/gui/CheckedListAccessible.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/Skin.h"
 
@@ -26,6 +29,7 @@ bool EndsWithMarker(const std::string& text) {
 
 CCheckedList::CCheckedList(QWidget* parent, const QRect& rect, int id, bool withChecks)
     : QWidget(parent), id_(id), withChecks_(withChecks) {
+    CheckedListAccessible::InstallFactory();
     setObjectName("ListBox");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -64,7 +68,70 @@ void CCheckedList::ResetContent() {
     top_ = 0;
     scrollBar_->SetRange(0, 0);
     selection_ = -1;
+    ContentChanged();
     Repaint();
+}
+
+void CCheckedList::ContentChanged() {
+    ++generation_;
+    if (reorderPending_ || !QAccessible::isActive()) {
+        return;
+    }
+    // One notice for a whole refill, which adds its items one by one.
+    reorderPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reorderPending_ = false;
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+void CCheckedList::NotifySelection() {
+    if (!QAccessible::isActive() || selection_ < 0 || selection_ >= GetCount()) {
+        return;
+    }
+    QAccessibleEvent selected(this, QAccessible::Selection);
+    selected.setChild(selection_);
+    QAccessible::updateAccessibility(&selected);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(selection_);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void CCheckedList::NotifyCheck(int index) {
+    if (!QAccessible::isActive() || index < 0 || index >= GetCount()) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void CCheckedList::SelectByUser(int index) {
+    if (index < 0 || index >= GetCount()) {
+        return;
+    }
+    SetCurSel(index);
+    emit Command(id_, kSelectionChanged);
+}
+
+void CCheckedList::ToggleByUser(int index) {
+    if (!withChecks_ || index < 0 || index >= GetCount()) {
+        return;
+    }
+    int& check = checks_[static_cast<size_t>(index)];
+    check = check == kChecked ? kUnchecked : kChecked;
+    if (index != selection_) {
+        SetCurSel(index);
+    } else {
+        Repaint();
+    }
+    NotifyCheck(index);
+    emit Command(id_, kSelectionChanged);
 }
 
 void CCheckedList::SetRedraw(bool on) {
@@ -92,6 +159,7 @@ void CCheckedList::SetCurSel(int index) {
         scrollBar_->SetPos(top_);
     }
     Repaint();
+    NotifySelection();
 }
 
 void CCheckedList::AddString(const std::string& text) {
@@ -100,6 +168,7 @@ void CCheckedList::AddString(const std::string& text) {
     if (selection_ == -1) {
         selection_ = 0;
     }
+    ContentChanged();
     UpdateRange();
     Repaint();
 }
@@ -111,6 +180,7 @@ void CCheckedList::InsertString(int index, const std::string& text) {
     if (selection_ == -1) {
         selection_ = 0;
     }
+    ContentChanged();
     UpdateRange();
     Repaint();
 }
@@ -133,8 +203,12 @@ void CCheckedList::SetCheck(int index, int value) {
     if (index < 0 || index >= GetCount()) {
         return;
     }
+    const bool changed = checks_[static_cast<size_t>(index)] != value;
     checks_[static_cast<size_t>(index)] = value;
     Repaint();
+    if (changed) {
+        NotifyCheck(index);
+    }
 }
 
 void CCheckedList::UpdateRange() {
@@ -179,17 +253,10 @@ void CCheckedList::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (withChecks_ && at.x() < BoxWidth()) {
-        int& check = checks_[static_cast<size_t>(index)];
-        check = check == kChecked ? kUnchecked : kChecked;
-        if (index != selection_) {
-            SetCurSel(index);
-        } else {
-            Repaint();
-        }
+        ToggleByUser(index);
     } else {
-        SetCurSel(index);
+        SelectByUser(index);
     }
-    emit Command(id_, kSelectionChanged);
 }
 
 void CCheckedList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -244,6 +311,11 @@ void CCheckedList::keyPressEvent(QKeyEvent* event) {
             }
             event->accept();
             return;
+        case Qt::Key_Space:
+            // The keyboard's click on the selected item's box.
+            ToggleByUser(selection_);
+            event->accept();
+            return;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             QWidget::keyPressEvent(event);
@@ -259,6 +331,7 @@ void CCheckedList::keyPressEvent(QKeyEvent* event) {
         selection_ += move;
         ClampAndKeepVisible();
         Repaint();
+        NotifySelection();
         emit Command(id_, kSelectionChanged);
     }
     event->accept();
@@ -293,6 +366,7 @@ void CCheckedList::wheelEvent(QWheelEvent* event) {
     wheelRemainder_ %= 120;
     ClampAndKeepVisible();
     Repaint();
+    NotifySelection();
     emit Command(id_, kSelectionChanged);
 }
 

@@ -2,7 +2,9 @@
 // The list control of every code and save page: one column of Windows-1252 texts with check boxes
 // drawn from bitmaps, one selected item, its own bitmap scroll bar, keys, type-ahead and wheel.
 // Command(id, code) is the notification to the parent, emitted synchronously: code 1 when the
-// selection changed by the mouse, the arrow and page keys or the wheel; code 2 on a double click.
+// selection changed by the mouse, the arrow and page keys or the wheel, or a box was toggled by a
+// click or the Space key; code 2 on a double click. Assistive technology sees it through
+// CheckedListAccessible.
 
 #include <QPixmap>
 #include <QWidget>
@@ -46,6 +48,12 @@ class CCheckedList : public QWidget {
     void LoadBitmaps(int background, int scrollTrack, int box0, int box2, int box1);
 
     int Id() const { return id_; }
+    bool HasChecks() const { return withChecks_; }
+    // Changes whenever items are added or the list is emptied.
+    unsigned ContentGeneration() const { return generation_; }
+    // What a click on an item does, and a click on its box (with the same notification).
+    void SelectByUser(int index);
+    void ToggleByUser(int index);
     int TopIndex() const { return top_; }
     int VisibleRows() const;
     bool Redraw() const { return redraw_; }
@@ -76,6 +84,9 @@ class CCheckedList : public QWidget {
     void OnScrollMoved();
     int IndexAt(int y) const;
     int BoxWidth() const;
+    void ContentChanged();
+    void NotifySelection();
+    void NotifyCheck(int index);
 
     int id_;
     bool withChecks_;
@@ -85,6 +96,8 @@ class CCheckedList : public QWidget {
     int top_ = 0;
     bool redraw_ = true;
     int wheelRemainder_ = 0;
+    unsigned generation_ = 0;
+    bool reorderPending_ = false;
     QPixmap background_;
     QPixmap boxes_[3];
     QPixmap offscreen_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,7 +13,8 @@ namespace kx {
 
 CSkinButton::CSkinButton(QWidget* parent, int id) : QAbstractButton(parent), id_(id) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable by Tab and pressed with Space (QAbstractButton) or Enter, like any push button.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(Skin::Font(true));
 }
@@ -118,6 +120,29 @@ void CSkinButton::paintEvent(QPaintEvent*) {
         p.setPen(isEnabled() ? QColor(255, 255, 255) : QColor(120, 124, 132));
         p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, FittedCaption());
     }
+    if (hasFocus()) {
+        Skin::PaintFocusRing(p, rect());
+    }
+}
+
+void CSkinButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && isEnabled()) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void CSkinButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void CSkinButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void CSkinButton::mousePressEvent(QMouseEvent* event) {

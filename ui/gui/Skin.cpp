@@ -988,4 +988,16 @@ QColor Skin::WindowColor() {
     return kGround;
 }
 
+void Skin::PaintFocusRing(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    const QRect ring = rect.adjusted(1, 1, -2, -2);
+    painter.setPen(QPen(QColor(0, 0, 0), 1));
+    painter.drawRect(ring);
+    painter.setPen(QPen(QColor(255, 214, 0), 1, Qt::DotLine));
+    painter.drawRect(ring);
+    painter.restore();
+}
+
 }  // namespace kx

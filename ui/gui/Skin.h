@@ -7,8 +7,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <vector>
+
+class QPainter;
 
 namespace kx {
 
@@ -60,7 +63,13 @@ class Skin {
     // maximise or minimise them with.
     static Qt::WindowFlags DialogFlags();
 
-    static QColor WindowColor();  // RGB 28, 28, 28: the dark ground of every skinned window
+    static QColor WindowColor();
+
+    // The ring around the control that has the keyboard focus: a dotted line in the skin's
+    // highlight colour just inside the rectangle, visible over both light and dark bitmaps.
+    static void PaintFocusRing(
+        QPainter& painter,
+        const QRect& rect);  // RGB 28, 28, 28: the dark ground of every skinned window
 };
 
 }  // namespace kx

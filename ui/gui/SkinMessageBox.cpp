@@ -12,8 +12,10 @@
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/GuiThread.h"
+#include "ui/gui/ReadoutLabel.h"
 #include "ui/gui/RoundedRegion.h"
 #include "ui/gui/Skin.h"
+#include "ui/gui/WindowPlacement.h"
 
 namespace kx {
 namespace {
@@ -68,6 +70,11 @@ SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* 
     // what follows the appended break is no line of its own.
     lines_ = FromCore(text + "\n").split('\n');
     lines_.removeLast();
+    const QString words = FromCore(text).trimmed();
+    setAccessibleName(windowTitle());
+    setAccessibleDescription(words);
+    text_ = new ReadoutLabel(this, QString(), QRect());
+    text_->setText(words);
     drag_ = new FramelessDrag(this);
     Layout();
 }
@@ -99,6 +106,8 @@ void SkinMessageBox::Layout() {
     setMask(RoundedRegion(QRect(QPoint(1, 1), QPoint(width - 1, height - 1)), 40));
     offscreen_ = Skin::Canvas(QSize(width, height), QColor(31, 31, 31));
     dragArea_ = rect().adjusted(23, 11, -23, -16);
+    text_->setGeometry(corner_.width() + kTextIndent, corner_.height(),
+                       width - 2 * corner_.width() - kTextIndent, textHeight);
     drag_->SetExclusion(dragArea_);
     Render();
 }
@@ -167,7 +176,7 @@ void SkinMessageBox::keyPressEvent(QKeyEvent* event) {
 
 int SkinMessageBox::Show(const std::string& text, unsigned type, QWidget* parent) {
     SkinMessageBox box(text, type, parent);
-    int result = box.exec();
+    int result = ExecQuestion(&box);
     // Closed some other way (the window manager): the result of button 2, as Escape gives.
     return result == QDialog::Rejected ? box.ButtonResult(2) : result;
 }

@@ -12,6 +12,7 @@ namespace kx {
 
 class CSkinButton;
 class FramelessDrag;
+class ReadoutLabel;
 
 class SkinMessageBox : public QDialog {
     Q_OBJECT
@@ -47,6 +48,7 @@ class SkinMessageBox : public QDialog {
     QSize corner_;
     QRect dragArea_;
     FramelessDrag* drag_;
+    ReadoutLabel* text_;
     QPixmap offscreen_;
 };
 

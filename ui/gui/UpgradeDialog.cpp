@@ -61,6 +61,10 @@ UpgradeDialog::UpgradeDialog(const UpgradeQuestion& question, QWidget* parent)
     layout->addLayout(buttons);
     connect(yes_, &QAbstractButton::clicked, this, [this] { EndWith(kYes); });
     connect(no_, &QAbstractButton::clicked, this, [this] { EndWith(kNo); });
+    // The keyboard starts on Yes, as a default button does; Enter or Space answers it.
+    QWidget::setTabOrder(yes_, no_);
+    QWidget::setTabOrder(no_, dontAsk_);
+    yes_->setFocus();
 }
 
 void UpgradeDialog::EndWith(int id) {

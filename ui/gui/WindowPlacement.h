@@ -1,0 +1,30 @@
+#pragma once
+// Where the program's secondary windows appear and how they stack. Progress and busy windows stay
+// on top so that other programs never hide a running transfer; a question or message box raised
+// while one of them is open must come above it, or the user would face a stalled-looking
+// transfer with the question hidden beneath. Every such window is centred on the main window.
+
+#include <QRect>
+
+class QDialog;
+class QWidget;
+
+namespace kx {
+
+// The window the others are centred on; the main window registers itself while it lives.
+void SetPlacementAnchor(QWidget* window);
+void ClearPlacementAnchor(QWidget* window);
+QWidget* PlacementAnchor();
+
+// Moves a top-level window so that its centre is the main window's centre (the screen's when
+// there is no main window). Works before the window is shown.
+void CentreOnMainWindow(QWidget* window);
+
+// Readies a question or message box before it is shown: on top of the program's always-on-top
+// windows, centred on the main window, and raised and given the focus once it is up.
+void PrepareQuestion(QDialog* dialog);
+
+// PrepareQuestion, then the dialog's modal run.
+int ExecQuestion(QDialog* dialog);
+
+}  // namespace kx
