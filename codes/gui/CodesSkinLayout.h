@@ -39,6 +39,9 @@ inline constexpr QRect kCheatsList(286, 4, 270, 196);
 inline constexpr QRect kOnlineGamesList(2, 4, 270, 168);
 inline constexpr QRect kOnlineCheatsList(286, 4, 270, 168);
 inline constexpr QRect kSearchField(318, 186, 150, 13);
+// The cartridge page's note under its lists, when the cartridge holds entries the list cannot
+// show; the lists then take the online page's shorter height.
+inline constexpr QRect kCartNote(4, 174, 550, 34);
 inline constexpr QRect kSearchButton(478, 182, 65, 20);
 
 }  // namespace kx::codeslayout
