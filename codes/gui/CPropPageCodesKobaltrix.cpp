@@ -45,7 +45,7 @@ void CPropPageCodesKobaltrix::Activate() {
 void CPropPageCodesKobaltrix::ShowShortfallNote() {
     const bool show = cartListRead_ != 0 && shortfall_.Any();
     if (show) {
-        shortfallNote_->setText(FromCore(ShortfallNote(shortfall_)));
+        shortfallNote_->setText(FromCore(kx::ShortfallNote(shortfall_)));
     }
     shortfallNote_->setVisible(show);
     lists_.Games()->setGeometry(show ? codeslayout::kOnlineGamesList : codeslayout::kGamesList);

@@ -76,8 +76,8 @@ class CPropPageCodesKobaltrix : public QWidget {
     CartListShortfall shortfall_;
     bool lastWasWrite_ = false;
     bool written_ = false;
-    QLabel* shortfallNote_;
     CodesListPair lists_;
+    QLabel* shortfallNote_;
     MessageTarget* notify_ = nullptr;
     QWidget* mainWindow_ = nullptr;
     DeviceLink* link_ = nullptr;
