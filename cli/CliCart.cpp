@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/CliCodes.h"
+#include "cli/CliProgress.h"
 #include "cli/Json.h"
 #include "codes/CodeFile.h"
 #include "link/CodeListTransfer.h"
@@ -70,20 +71,20 @@ const char* RefusedWhat(uint8_t command) {
 
 // One line on standard error for a failed command the core said nothing about: what the link
 // saw (a refusal, a failed packet) or, failing that, the command's own words.
-int CommandFailed(const CoreMessages& core, const char* what, const char* otherwise) {
-    if (!core.Told()) {
-        const DeviceLink& link = TheDeviceLink();
-        std::string why = otherwise;
-        if (uint8_t refused = link.LastRefusedCommand()) {
-            why = RefusedWhat(refused);
-        } else if (UsbStatus status = link.LastExchangeFailure()) {
-            std::string text = UsbStatusText(status);
-            why = "the link to the cartridge failed (" +
-                  (text.empty() ? FormatText("status 0x%08X", status) : text) + ")";
-        }
-        std::fprintf(stderr, "kobaltrix-cli: %s: %s\n", what, why.c_str());
+int CartCommandFailed(const CoreMessages& core, const char* what, const char* otherwise) {
+    if (core.Told()) {
+        return kExitFailed;  // the core's message says why
     }
-    return kExitFailed;
+    const DeviceLink& link = TheDeviceLink();
+    std::string why = otherwise;
+    if (uint8_t refused = link.LastRefusedCommand()) {
+        why = RefusedWhat(refused);
+    } else if (UsbStatus status = link.LastExchangeFailure()) {
+        std::string text = UsbStatusText(status);
+        why = "the link to the cartridge failed (" +
+              (text.empty() ? FormatText("status 0x%08X", status) : text) + ")";
+    }
+    return CommandFailed(std::string(what) + ": " + why);
 }
 
 int RunCartVersion(const CliArgs& args) {
@@ -133,6 +134,10 @@ bool AwaitCompletion(MessageQueue& notify, uint32_t message, std::thread& worker
 }
 
 struct CartList {
+    explicit CartList(const CliArgs& args)
+        : progress(CliProgress::StyleFor(args.quiet), "cheats") {}
+
+    CliProgress progress;
     CodeLibrary library;
     int32_t listRead = 0;
     int32_t linkStatus = -1;
@@ -148,6 +153,7 @@ struct CartList {
         params.linkStatus = &linkStatus;
         params.written = &written;
         params.shortfall = &shortfall;
+        params.progress = &progress;
         return params;
     }
 };
@@ -157,11 +163,12 @@ int ReadCartCodes(const CliArgs& args) {
         return UsageError("usage: cart codes read");
     }
     CoreMessages core;
-    CartList cart;
+    CartList cart(args);
     std::thread worker = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, worker);
+    cart.progress.Finish();
     if (cart.listRead != 1) {
-        return CommandFailed(core, "the code list was not read", "no list arrived");
+        return CartCommandFailed(core, "the code list was not read", "no list arrived");
     }
     if (cart.shortfall.Any()) {
         std::fprintf(stderr, "kobaltrix-cli: %s\n",
@@ -190,18 +197,21 @@ int WriteCartCodes(const CliArgs& args) {
         return kExitFailed;
     }
     CoreMessages core;
-    CartList cart;
+    CartList cart(args);
     std::thread reader = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, reader);
+    cart.progress.Finish();
     if (cart.listRead != 1) {
-        return CommandFailed(core, "the code list was not written",
-                             "the cartridge's list could not be read first");
+        return CartCommandFailed(core, "the code list was not written",
+                                 "the cartridge's list could not be read first");
     }
     cart.library = std::move(replacement);
     std::thread writer = StartCodeListWrite(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, writer);
+    cart.progress.Finish();
     if (!cart.written) {
-        return CommandFailed(core, "the code list was not written", "the question was answered No");
+        return CartCommandFailed(core, "the code list was not written",
+                                 "the question was answered No");
     }
     if (args.json) {
         JsonWriter json;
@@ -229,14 +239,17 @@ int BackUpCartSave(const CliArgs& args) {
     params.notify = &notify;
     params.store = &store;
     params.storedPath = &stored;
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    params.progress = &progress;
     std::thread worker = StartSaveBackup(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    progress.Finish();
     if (stored.empty()) {
-        return CommandFailed(core, "no save was backed up", "nothing was stored");
+        return CartCommandFailed(core, "no save was backed up", "nothing was stored");
     }
     if (args.json) {
         JsonWriter json;
-        json.BeginObject().Key("path").String(Utf8To1252(stored).value_or(stored)).EndObject();
+        json.BeginObject().Key("path").Path(stored).EndObject();
         PrintJson(json.Text());
     } else {
         std::printf("%s\n", stored.c_str());
@@ -264,10 +277,13 @@ int RestoreCartSave(const CliArgs& args) {
     params.saveIndex = 0;
     params.store = &store;
     params.restored = &restored;
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    params.progress = &progress;
     std::thread worker = StartSaveRestore(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    progress.Finish();
     if (!restored) {
-        return CommandFailed(core, "the save was not restored", "the question was answered No");
+        return CartCommandFailed(core, "the save was not restored", "the question was answered No");
     }
     return kExitOk;
 }
@@ -282,16 +298,19 @@ int FlashCartFirmware(const CliArgs& args) {
     FirmwareFlashStart start;
     start.notify = &notify;
     start.programmed = &programmed;
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    start.openProgress = [&progress]() -> MessageTarget* { return &progress; };
     std::thread worker;
     if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
         // A file of the wrong length is ignored without a word in the window.
-        return CommandFailed(core, "the firmware was not programmed",
-                             "the file is not a firmware upgrade file (wrong length)");
+        return CartCommandFailed(core, "the firmware was not programmed",
+                                 "the file is not a firmware upgrade file (wrong length)");
     }
     AwaitCompletion(notify, WM_FIRMWARE_DONE, worker);
+    progress.Finish();
     if (!programmed) {
-        return CommandFailed(core, "the firmware was not programmed",
-                             "the question was answered No");
+        return CartCommandFailed(core, "the firmware was not programmed",
+                                 "the question was answered No");
     }
     return kExitOk;
 }

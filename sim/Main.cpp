@@ -33,7 +33,9 @@ const char kUsage[] =
     "  --claim-words N        every cheat of the code list reports N code words (at most 65535)\n"
     "  --claim-save-size N    a backup reports a save of N bytes\n"
     "  (after what it holds, a lying cartridge answers every further poll as it would\n"
-    "   any packet that is not a command)\n";
+    "   any packet that is not a command)\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n";
 
 bool ParseNumber(const char* text, int base, long long& value) {
     char* end = nullptr;
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
             options.faults.claimWords = static_cast<uint16_t>(number);
         } else if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (flag == "--version") {
+            std::printf("kobaltrix-cartsim %s\n", KX_PROGRAM_VERSION_STRING);
             return 0;
         } else {
             good = false;
