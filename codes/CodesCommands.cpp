@@ -4,6 +4,7 @@
 
 #include "codes/CodeFile.h"
 #include "codes/PcCodeDatabase.h"
+#include "platform/CheckedSummary.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "res/Strings.h"
@@ -20,6 +21,23 @@ void Pause(int firstMs) {
 
 bool HasChecked(const CodeLibrary& library) {
     return !library.games.empty() && library.CountChecked() > 0;
+}
+
+// The question before deleting the checked cheats of a library, with what will go.
+std::string DeleteCheatsQuestion(int questionId, const CodeLibrary& library) {
+    CheckedSummary summary;
+    std::vector<std::string> names;
+    for (const CodeGame& game : library.games) {
+        names.clear();
+        for (const Cheat& cheat : game.cheats) {
+            if (cheat.checked == 1) {
+                names.push_back(cheat.name);
+            }
+        }
+        AddCheckedGame(summary, game.name, names);
+    }
+    return DeleteQuestionText(LoadString(questionId), summary, NamedString("DeleteOneCode"),
+                              NamedString("DeleteManyCodes"));
 }
 
 bool ValidCheat(const CodeLibrary& library, int gameIndex, int cheatIndex) {
@@ -135,14 +153,14 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
 CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
     CodesCommandEffects effects;
     if (source == kCodesSourcePcDatabase && HasChecked(PcCodeDatabase)) {
-        if (ShowMessageId(265, MB_YESNO) == IDYES) {
+        if (ShowMessage(DeleteCheatsQuestion(265, PcCodeDatabase), MB_YESNO) == IDYES) {
             Pause(100);
             DeleteCheckedCheats(PcCodeDatabase);
             SavePcCodeDatabase();
             effects.refreshPcDatabasePage = true;
         }
     } else if (source == kCodesSourceCartridge && HasChecked(libraries.cartridge)) {
-        if (ShowMessageId(264, MB_YESNO) == IDYES) {
+        if (ShowMessage(DeleteCheatsQuestion(264, libraries.cartridge), MB_YESNO) == IDYES) {
             DeleteCheckedCheats(libraries.cartridge);
             effects.refreshCartridgePage = true;
             effects.startCartWrite = true;

@@ -9,9 +9,9 @@
 namespace kx {
 namespace {
 
-void PostTo(MessageTarget* window, uint32_t id) {
+void PostTo(MessageTarget* window, uint32_t id, uint64_t wParam = 0) {
     if (window != nullptr) {
-        window->Post(WindowMessage{id, 0, 0, {}});
+        window->Post(WindowMessage{id, wParam, 0, {}});
     }
 }
 
@@ -25,7 +25,9 @@ int FetchLocked(VersionInfo& info) {
 void UpdateCheckThread(UpdateCheckRequest request) {
     VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
     std::this_thread::sleep_for(request.initialDelay);
+    UpdateCheckOutcome outcome = kUpdateCheckUnreachable;
     if (FetchLocked(info)) {
+        outcome = kUpdateCheckHandled;
         uint32_t firmware =
             request.firmwareVersion ? request.firmwareVersion() : kFirmwareVersionError;
         if (firmware < info.currentFirmwareVersion &&
@@ -47,9 +49,11 @@ void UpdateCheckThread(UpdateCheckRequest request) {
             }
         } else if (firmware == kFirmwareVersionError) {
             ShowMessageId(381);
+        } else if (firmware >= info.currentFirmwareVersion) {
+            outcome = kUpdateCheckUpToDate;
         }
     }
-    PostTo(request.window, WM_UPGRADE_CHECK_DONE);
+    PostTo(request.window, WM_UPGRADE_CHECK_DONE, outcome);
 }
 
 bool ProgramCheckBeforeSearch(VersionInfo& info, MessageTarget* window) {

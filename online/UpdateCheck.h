@@ -26,6 +26,14 @@ struct UpdateCheckRequest {
     std::function<uint32_t()> firmwareVersion = [] { return GetFirmwareVersion(); };
 };
 
+// How an update check ended, as the wParam of 0x810B: the main window tells the user the last
+// two, which would otherwise end with nothing to see.
+enum UpdateCheckOutcome : uint64_t {
+    kUpdateCheckHandled = 0,      // an offer was made, or a message already told the user
+    kUpdateCheckUpToDate = 1,     // the program and the cartridge's firmware are current
+    kUpdateCheckUnreachable = 2,  // the version file could not be fetched
+};
+
 // The update check thread procedure: fetch, offer a firmware upgrade (dialog 400), then a program
 // upgrade (0x8102 or dialog 317), 381 when the cartridge could not be asked and nothing else was
 // due; 0x810B always last.

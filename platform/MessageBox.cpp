@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -18,16 +19,9 @@ MessageBoxHook& Hook() {
     return hook;
 }
 
-}  // namespace
+std::atomic<uint64_t> shownCount{0};
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
-    std::lock_guard<std::mutex> guard(HookLock());
-    MessageBoxHook old = std::move(Hook());
-    Hook() = std::move(hook);
-    return old;
-}
-
-int ShowMessage(const std::string& text, unsigned type) {
+int ShowThroughHook(const std::string& text, unsigned type) {
     MessageBoxHook hook;
     {
         std::lock_guard<std::mutex> guard(HookLock());
@@ -48,6 +42,30 @@ int ShowMessage(const std::string& text, unsigned type) {
         default:
             return IDOK;
     }
+}
+
+}  // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard<std::mutex> guard(HookLock());
+    MessageBoxHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+uint64_t MessagesShown() {
+    return shownCount.load();
+}
+
+int ShowMessage(const std::string& text, unsigned type) {
+    const int result = ShowThroughHook(text, type);
+    // A question answered Yes or OK lets the work go on; every other message stopped it or
+    // reported something.
+    const bool question = (type & 0xF) != MB_OK;
+    if (!(question && (result == IDYES || result == IDOK))) {
+        shownCount.fetch_add(1);
+    }
+    return result;
 }
 
 int ShowMessageId(int id, unsigned type) {

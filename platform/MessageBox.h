@@ -2,6 +2,7 @@
 // Every message box of the program goes through one hook. The GUI installs the skinned
 // message box; the command-line companion prints; tests answer from a script.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,10 @@ using MessageBoxHook = std::function<int(const std::string& text, unsigned type)
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 int ShowMessage(const std::string& text, unsigned type = MB_OK);
+// How many messages so far told of a failure or a refusal: every message except a question
+// answered Yes or OK. An operation after which it has not grown went through, so it may say
+// that it is done.
+uint64_t MessagesShown();
 // Shows the string-table text of this id.
 int ShowMessageId(int id, unsigned type = MB_OK);
 

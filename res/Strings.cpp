@@ -156,6 +156,7 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
          "A new version of the Kobaltrix firmware is available\nDo you wish to download it now?"},
         {"DontAskAgain", "Don't ask me again"},
         {"ManualCodeEntry", "Manual Code Entry"},
+        {"ViewCode", "View Code (read only)"},
         {"EnterNewGameName", "Enter new game name"},
         {"SaveDetails", "Save details"},
         {"GameName", "Game Name"},
@@ -185,7 +186,9 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"Retry", "Retry"},
         {"CodesFileFilter", "Kobaltrix for GBA Codes (*.qbc)|*.qbc||"},
         {"SavesFileFilter", "Kobaltrix for GBA Saves (*.qbs)|*.qbs||"},
-        {"FirmwareFileFilter", "Quarnibus 2 Codes (*.kxu)|*.kxu||"},
+        // Firmware files come first so the dialog names what it saves; the old entry stays.
+        {"FirmwareFileFilter",
+         "Kobaltrix for GBA Firmware (*.kxu)|*.kxu|Quarnibus 2 Codes (*.kxu)|*.kxu||"},
 
         // Texts of the codes area.
         // (end of codes)
@@ -217,10 +220,29 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of link)
 
         // Texts of the online area.
+        {"SearchRunning", "Searching the online database for '%s'.."},
+        {"SearchFailed", "Could not reach the online database"},
+        {"SearchNoMatch", "No games match '%s'"},
+        {"SearchOneMatch", "1 game matches '%s'"},
+        {"SearchMatches", "%d games match '%s'"},
+        {"SearchCodesPlaceholder", "Game name to search the online codes for"},
+        {"SearchSavesPlaceholder", "Game name to search the online game-saves for"},
+        {"SkinHeaderOnlineCodes", "Codes in the online database"},
+        {"SkinHeaderOnlineSaves", "Game-saves in the online database"},
         {"FirmwareNotSigned",
          "The downloaded firmware is not signed by Morvanta, so it was not written to your "
          "Kobaltrix.\nThe file has been removed."},
         // (end of online)
+
+        // Texts of the delete questions.
+        {"DeleteCount", "%d %s in %d %s:"},
+        {"DeleteOneGame", "game"},
+        {"DeleteManyGames", "games"},
+        {"DeleteMore", "and %d more"},
+        {"DeleteOneCode", "code"},
+        {"DeleteManyCodes", "codes"},
+        {"DeleteOneSave", "game-save"},
+        {"DeleteManySaves", "game-saves"},
 
         // Texts of the gui area.
         {"SkinBusyCaption", "Please wait.."},
@@ -283,6 +305,16 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"AppStatSavesHint", "Press Kobaltrix above to back up the save of the inserted game"},
         {"AppProgressTitle", "Kobaltrix for GBA"},
         {"AppHelpMissing", "The help pages of Kobaltrix for GBA could not be opened."},
+        {"CodesBackedUpNotice", "The checked codes are backed up to your PC Database."},
+        {"CodesWrittenNotice", "Your Kobaltrix holds the new code list."},
+        {"SaveBackedUpNotice", "The game-save is backed up to your PC Database."},
+        {"SaveRestoredNotice", "The game-save is restored to the game cartridge."},
+        {"FirmwareDoneNotice", "The firmware upgrade is done."},
+        {"UpgradeUpToDate", "Kobaltrix for GBA and your Kobaltrix's firmware are up to date."},
+        {"UpgradeUnreachable",
+         "Could not reach the version server to look for upgrades.\nPlease try again later."},
+        {"OpenByHand", "Open this in a web browser by hand:"},
+        {"WebSiteNoBrowser", "No web browser could be started for the Kobaltrix web site."},
         {"AppPathTooLong",
          "The file's path is too long to hand to the running Kobaltrix for GBA; open it "
          "from there."},

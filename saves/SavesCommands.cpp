@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/AtomicFile.h"
+#include "platform/CheckedSummary.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
@@ -121,7 +122,20 @@ bool DeleteCheckedSavesAsked(SaveStore& store) {
     if (store.CheckedSaveCount() == 0) {
         return false;
     }
-    if (ShowMessageId(273, MB_YESNO) != IDYES) {
+    CheckedSummary summary;
+    std::vector<std::string> names;
+    for (const SaveGame& game : store.games) {
+        names.clear();
+        for (const SaveEntry& save : game.saves) {
+            if (save.checked == 1) {
+                names.push_back(save.saveName);
+            }
+        }
+        AddCheckedGame(summary, game.gameName, names);
+    }
+    const std::string question = DeleteQuestionText(
+        LoadString(273), summary, NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
+    if (ShowMessage(question, MB_YESNO) != IDYES) {
         return false;
     }
     SavesWaitCursorPause(200, 0);

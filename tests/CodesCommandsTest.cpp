@@ -163,6 +163,33 @@ TEST_F(CodesCommandsTest, DownloadGoesToTheCartridgeOnlyWhenItsListWasRead) {
     }
 }
 
+TEST_F(CodesCommandsTest, DeleteQuestionCountsEveryCheckedCheatAndNamesTheFirstFew) {
+    // Ticks left in games that are not on screen are counted and named too.
+    PcCodeDatabase = CodeLibrary();
+    for (const char* game : {"Alpha", "Beta", "Gamma", "Delta"}) {
+        for (const char* cheat : {"One", "Two"}) {
+            PcCodeDatabase.AddCheat(game, MakeCheat(cheat, "00000001"));
+        }
+    }
+    for (CodeGame& game : PcCodeDatabase.games) {
+        for (Cheat& cheat : game.cheats) {
+            cheat.checked = 1;
+        }
+    }
+    PcCodeDatabase.games[1].cheats[1].checked = 0;
+    PcCodeDatabase.games[3].cheats[0].checked = 0;
+    PcCodeDatabase.games[3].cheats[1].checked = 0;
+    ScriptedPrompt prompt;
+    prompt.Answer(IDNO);
+    RunDeleteChecked(kCodesSourcePcDatabase, libraries_);
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].text, LoadString(265) +
+                                          "\n\n5 codes in 3 games:\n"
+                                          "    Alpha: One\n    Alpha: Two\n    Beta: One\n"
+                                          "    and 2 more");
+    EXPECT_EQ(Names(PcCodeDatabase).size(), 8u);  // No deletes nothing
+}
+
 TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
     struct Case {
         int source;
@@ -181,7 +208,10 @@ TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
 
         const CodesCommandEffects effects = RunDeleteChecked(c.source, libraries_);
         ASSERT_EQ(prompt.Count(), 1u);
-        EXPECT_EQ(prompt.Shown()[0].text, LoadString(c.question));
+        // The table's question, then what will go.
+        EXPECT_EQ(prompt.Shown()[0].text, LoadString(c.question) +
+                                              "\n\n2 codes in 2 games:\n    Alpha: Lives\n"
+                                              "    Beta: Time");
         EXPECT_EQ(prompt.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
 
         const bool yes = c.answer == IDYES;

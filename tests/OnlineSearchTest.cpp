@@ -542,6 +542,20 @@ TEST_F(OnlineFileSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) 
 
 // The results are the program's own stores, so their rules hold: games merged ignoring letter
 // case, names cut to 20 bytes, a repeated cheat or save name left out.
+TEST_F(OnlineFileSearchTest, AnEmptyDatabaseReportsZeroOnlyForTheKindItCounted) {
+    UseFiles();
+    env_.Server().Put("/db/codes.kxd", WriteCodesDatabase({}, 1));
+    EXPECT_FALSE(statistics_.codesReported.load());
+    SearchRequest request;
+    RunSearch(request, "a", kSearchCodes);
+    EXPECT_TRUE(request.codesResults.games.empty());
+    EXPECT_TRUE(statistics_.codesReported.load());
+    EXPECT_EQ(statistics_.codes.load(), 0u);
+    EXPECT_EQ(statistics_.gamesWithCodes.load(), 0u);
+    // The saves database was not read: its figures are still unknown.
+    EXPECT_FALSE(statistics_.savesReported.load());
+}
+
 TEST_F(OnlineFileSearchTest, ResultsFollowTheRulesOfTheCodeLibraryAndTheSaveStore) {
     UseFiles();
     env_.Server().Put(

@@ -127,7 +127,8 @@ TEST_F(SavesCommandsTest, DeleteAsksOnlyWhenSomethingIsCheckedAndObeysTheAnswer)
     prompt_.Answer(IDNO);
     EXPECT_FALSE(DeleteCheckedSavesAsked(store_));
     ASSERT_EQ(prompt_.Count(), 1u);
-    EXPECT_EQ(prompt_.Shown()[0].text, LoadString(273));
+    EXPECT_EQ(prompt_.Shown()[0].text,
+              LoadString(273) + "\n\n1 game-save in 1 game:\n    Alpha: Gone");
     EXPECT_EQ(prompt_.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
     EXPECT_TRUE(FileExists(gone));
 

@@ -285,6 +285,49 @@ TEST_F(VersionFetchTest, UpdateCheckPostsItsMessagesInOrder) {
     }
 }
 
+TEST_F(VersionFetchTest, UpdateCheckTellsWhetherAllIsCurrentOrTheServerWasUnreachable) {
+    const char* current = "[CURRENT_APP_VERSION]\n0x101\n[CURRENT_FIRMWARE_VERSION]\n0x20\n";
+    const struct {
+        const char* name;
+        const char* versionFile;  // null: the server has none
+        uint32_t firmware;
+        int answersYes;  // -1: no answer queued
+        uint64_t outcome;
+    } cases[] = {
+        {"all current", current, 0x20, -1, kUpdateCheckUpToDate},
+        {"firmware newer than offered", current, 0x21, -1, kUpdateCheckUpToDate},
+        {"firmware declined", current, 0x10, 0, kUpdateCheckHandled},
+        {"cartridge silent: 381 told it", current, kFirmwareVersionError, -1, kUpdateCheckHandled},
+        {"program offered and declined", "[CURRENT_APP_VERSION]\n0x102\n", 0x30, 0,
+         kUpdateCheckHandled},
+        {"no version file", nullptr, 0x20, -1, kUpdateCheckUnreachable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_.Server().ClearFaults();
+        if (c.versionFile) {
+            env_.PutVersionFile(c.versionFile);
+        } else {
+            env_.Server().SetFault("/KobaltrixGBA.txt", HttpTestServer::Fault::NotFound);
+        }
+        if (c.answersYes >= 0) {
+            upgrades_.Answer(c.answersYes == 1);
+        }
+        VersionInfo info;
+        MessageQueue window;
+        UpdateCheckRequest request;
+        request.window = &window;
+        request.initialDelay = 0ms;
+        request.info = &info;
+        request.firmwareVersion = [&] { return c.firmware; };
+        std::thread worker(UpdateCheckThread, request);
+        std::optional<WindowMessage> done = window.WaitFor(WM_UPGRADE_CHECK_DONE, 60s);
+        worker.join();
+        ASSERT_TRUE(done.has_value());
+        EXPECT_EQ(done->wParam, c.outcome);
+    }
+}
+
 // Without a reader of its own the check asks the cartridge on the process's link.
 TEST_F(VersionFetchTest, UpdateCheckAsksTheVirtualCartridgeForItsFirmware) {
     env_.PutVersionFile("[CURRENT_APP_VERSION]\n0x101\n[CURRENT_FIRMWARE_VERSION]\n0x20\n");

@@ -12,7 +12,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 #include "app/MainIndicators.h"
@@ -21,6 +23,7 @@
 #include "app/gui/MainWindowSkin.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
+#include "codes/gui/CPropPageCodesOnline.h"
 #include "codes/gui/CPropPageCodesPCDatabase.h"
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
@@ -39,16 +42,20 @@
 #include "platform/MessageBox.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
+#include "saves/gui/CPropPageSavesOnline.h"
 #include "saves/gui/CSavesPage.h"
 #include "ui/gui/AddToolTip.h"
+#include "ui/gui/BrowserLink.h"
 #include "ui/gui/BusyWindow.h"
 #include "ui/gui/CSkinButton.h"
+#include "ui/gui/DoneNotice.h"
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/QtMessageTarget.h"
 #include "ui/gui/RoundedRegion.h"
 #include "ui/gui/Skin.h"
 #include "ui/gui/SplashWindow.h"
+#include "ui/gui/WindowCompositing.h"
 #include "ui/gui/WindowMessageEvent.h"
 
 namespace kx {
@@ -62,6 +69,8 @@ constexpr int kCellHeight = 13;
 const QColor kStatisticsBackground(0xE2, 0xE2, 0xE2);
 const QRect kMeterRect(698, 460, 32, 74);
 const QRect kActivityRect(524, 40, 17 * 5 + 9, 35);
+// The diameter of the window's rounded corners.
+constexpr int kCornerDiameter = 60;
 // Partial online results are rebuilt at most this often.
 constexpr qint64 kPartialRebuildMs = 200;
 
@@ -77,16 +86,16 @@ CMainWindow::CMainWindow(QWidget* parent)
     setWindowTitle(FromCore(LoadString(303)));
     setObjectName("KobaltrixGBA");
     setAcceptDrops(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     // The installed icon when the desktop has it, else the skin's cartridge picture.
     setWindowIcon(QIcon::fromTheme("kobaltrix", QIcon(Skin::Bitmap(161))));
     connected_ = [] { return InternetConnected(); };
 
-    const int width = MainWindowSkin::Top().width();
-    const int height = MainWindowSkin::Top().height() + MainWindowSkin::Lower(1).height();
+    const int width = Skin::SizeOf(MainWindowSkin::Top()).width();
+    const int height = Skin::SizeOf(MainWindowSkin::Top()).height() +
+                       Skin::SizeOf(MainWindowSkin::Lower(1)).height();
     setFixedSize(width, height);
-    shape_ = RoundedRegion(QRect(2, 2, width - 3, height - 3), 60);
-    setMask(shape_);
+    shape_ = RoundedRegion(QRect(2, 2, width - 3, height - 3), kCornerDiameter);
+    UseTranslucentCorners(WindowSystemComposites());
 
     MakeButton(kClose, 218, 217, 216, {703, 18, 19, 19}, 371, nullptr);
     MakeButton(kMinimize, 224, 223, 222, {681, 18, 19, 19}, 370, nullptr);
@@ -396,7 +405,9 @@ StatisticsFigures CMainWindow::GatherFigures() const {
         figures.onlineEntries = online.saves.load();
         figures.onlineGames = online.gamesWithSaves.load();
     }
-    figures.onlineReported = figures.onlineEntries != 0 || figures.onlineGames != 0;
+    // "N/A" only until a search has counted the database; a count of 0 is shown as 0.
+    figures.onlineReported =
+        figures.view == 1 ? online.codesReported.load() : online.savesReported.load();
     return figures;
 }
 
@@ -414,11 +425,51 @@ void CMainWindow::RefreshStatistics(bool force) {
     }
 }
 
-void CMainWindow::paintEvent(QPaintEvent*) {
+void CMainWindow::UseTranslucentCorners(bool translucent) {
+    translucentCorners_ = translucent;
+    // A composited window shows its corners smooth by itself; elsewhere the mask cuts them.
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
+    if (translucent) {
+        clearMask();
+    } else {
+        setMask(shape_);
+    }
+    update();
+}
+
+QPainterPath CMainWindow::SmoothShape() const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(2, 2, width() - 3, height() - 3), kCornerDiameter / 2.0,
+                        kCornerDiameter / 2.0);
+    return path;
+}
+
+void CMainWindow::paintEvent(QPaintEvent* event) {
+    PaintSkin();
+    if (translucentCorners_) {
+        // Everything outside the rounded outline becomes transparent, its edge antialiased.
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        painter.fillPath(outside.subtracted(SmoothShape()), Qt::black);
+    }
+}
+
+void CMainWindow::PaintSkin() {
     QPainter painter(this);
     // Where the platform cannot shape the window, the corners outside its shape stay dark.
-    painter.fillRect(rect(), Qt::black);
-    painter.setClipRegion(shape_);
+    if (translucentCorners_) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        painter.fillRect(rect(), Qt::black);
+        painter.setClipRegion(shape_);
+    }
     painter.drawPixmap(0, 0, MainWindowSkin::Top());
     painter.drawPixmap(0, MainWindowSkin::kTopHeight, MainWindowSkin::Lower(currentView_));
 
@@ -490,7 +541,7 @@ void CMainWindow::customEvent(QEvent* event) {
             OnFirmwareDone();
             break;
         case WM_UPGRADE_CHECK_DONE:
-            OnUpgradeCheckDone();
+            OnUpgradeCheckDone(message->wParam);
             break;
         case WM_FLASH_FIRMWARE:
             DownloadAndFlashFirmware();
@@ -505,9 +556,22 @@ void CMainWindow::OnOnlineResults(bool final, int64_t kind) {
     if (final) {
         // The thread that posted it has ended, but a new search may already be filling the
         // arrays, so they are still read under their lock.
+        bool failed = false;
         {
             std::lock_guard<std::mutex> hold(request.resultsLock);
             RebuildOnlineResults(kind);
+            failed = !request.lastError.empty();
+        }
+        // The page of the kind searched last says how it ended; the other one, if it had
+        // started the search, no longer waits for it.
+        CPropPageCodesOnline* codes = codesPage_->OnlinePage();
+        CPropPageSavesOnline* saves = savesPage_->OnlinePage();
+        if (kind == kSearchSaves) {
+            saves->SearchEnded(failed);
+            codes->SearchDropped();
+        } else {
+            codes->SearchEnded(failed);
+            saves->SearchDropped();
         }
         activityCount_ = 0;
         SearchRunning = 0;
@@ -533,7 +597,7 @@ void CMainWindow::RebuildOnlineResults(int64_t kind) {
     if (kind == kSearchSaves) {
         savesPage_->SetOnlineResults(request.savesResults);
     } else {
-        codesPage_->SetOnlineResults(request.codesResults);
+        codesPage_->SetOnlineResults(request.codesResults, request.codesGeneration);
     }
 }
 
@@ -555,7 +619,7 @@ void CMainWindow::StartUpgradeCheck() {
     updateThread_ = std::thread(UpdateCheckThread, std::move(request));
 }
 
-void CMainWindow::OnUpgradeCheckDone() {
+void CMainWindow::OnUpgradeCheckDone(uint64_t outcome) {
     if (updateThread_.joinable()) {
         updateThread_.join();
     }
@@ -565,6 +629,12 @@ void CMainWindow::OnUpgradeCheckDone() {
         ComeBack();
     } else {
         raise();
+    }
+    // The busy window alone would vanish without a word when there is nothing to offer.
+    if (outcome == kUpdateCheckUpToDate) {
+        ShowMessage(NamedString("UpgradeUpToDate"), MB_OK);
+    } else if (outcome == kUpdateCheckUnreachable) {
+        ShowMessage(NamedString("UpgradeUnreachable"), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -642,6 +712,7 @@ bool CMainWindow::StartFlash(const std::string& path) {
     }
     FirmwareFlashStart start;
     start.notify = target_.get();
+    flashMessages_ = MessagesShown();
     start.openProgress = [this]() -> MessageTarget* {
         OpenProgress();
         PostProgressText(progress_->Target().get(), LoadString(311));
@@ -656,6 +727,11 @@ void CMainWindow::OnFirmwareDone() {
     }
     CloseProgress();
     ComeBack();
+    // A failed flash has told the user by a message; otherwise the window says it is done.
+    if (MessagesShown() == flashMessages_) {
+        QWidget* page = currentView_ == 2 ? static_cast<QWidget*>(savesPage_) : codesPage_;
+        DoneNotice::Show(page, FromCore(NamedString("FirmwareDoneNotice")));
+    }
 }
 
 void CMainWindow::OpenProgress() {
@@ -693,12 +769,9 @@ QString CMainWindow::HelpIndexPath() {
 
 void CMainWindow::OpenHelp() {
     const QString path = HelpIndexPath();
-    const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened =
-        !path.isEmpty() && (urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url));
-    if (!opened) {
-        ShowMessage(NamedString("AppHelpMissing"), MB_OK | MB_ICONEXCLAMATION);
-    }
+    // Without a browser the message names the file, so it can still be opened by hand.
+    OpenInBrowser(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path), "AppHelpMissing",
+                  urlOpener_);
 }
 
 void CMainWindow::changeEvent(QEvent* event) {

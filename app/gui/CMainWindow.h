@@ -5,6 +5,7 @@
 // acts on the messages of the upgrade, firmware and online-search workers.
 
 #include <QDialog>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QRegion>
 #include <QTimer>
@@ -117,6 +118,11 @@ class CMainWindow : public QDialog {
     ProgressDialog* Progress() const { return progress_; }
     bool SetupStarted() const { return setupStarted_; }
     static QString HelpIndexPath();
+    // Smooth translucent corners (where the window system composites) or the mask of the
+    // rounded shape; the constructor chooses by WindowSystemComposites().
+    void UseTranslucentCorners(bool translucent);
+    bool TranslucentCorners() const { return translucentCorners_; }
+    const QRegion& Shape() const { return shape_; }
 
     // Ends the window's modal run with this result; the timers stop first.
     void done(int result) override;
@@ -135,6 +141,8 @@ class CMainWindow : public QDialog {
     CSkinButton* MakeButton(int id, int normal, int hover, int pressed, QRect place, int tooltip,
                             const char* captionKey);
     void SetViewBitmaps();
+    void PaintSkin();
+    QPainterPath SmoothShape() const;
     void Highlight(int sourceButton);
     void OnSourceButton(int id);
     void OnOnlineResults(bool final, int64_t kind);
@@ -142,7 +150,7 @@ class CMainWindow : public QDialog {
     // The check and start of a flash, whoever asked for it.
     bool StartFlash(const std::string& path);
     void OnFirmwareDone();
-    void OnUpgradeCheckDone();
+    void OnUpgradeCheckDone(uint64_t outcome);
     void OnProgramTooOld();
     void RefreshStatistics(bool force);
     StatisticsFigures GatherFigures() const;
@@ -156,6 +164,7 @@ class CMainWindow : public QDialog {
 
     std::shared_ptr<QtMessageTarget> target_;
     QRegion shape_;
+    bool translucentCorners_ = false;
     std::map<int, CSkinButton*> buttons_;
     std::map<int, int> highlight_;
     CCodesPage* codesPage_ = nullptr;
@@ -187,6 +196,7 @@ class CMainWindow : public QDialog {
     std::thread flashThread_;
     std::thread updateThread_;
     bool setupStarted_ = false;
+    uint64_t flashMessages_ = 0;  // MessagesShown() when the flash started
     int updateCheckDelayMs_ = 2000;
 
     std::function<bool()> connected_;

@@ -50,11 +50,12 @@ void DrawWell(QPainter& painter, const QRectF& rect, qreal radius, QColor inside
 }
 
 QPixmap DrawTop() {
-    QPixmap pixmap(MainWindowSkin::kWidth, MainWindowSkin::kTopHeight);
+    QPixmap pixmap =
+        Skin::Canvas(QSize(MainWindowSkin::kWidth, MainWindowSkin::kTopHeight), Qt::black);
     pixmap.fill(kSteelDark);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    FillGround(painter, pixmap.rect(), kSteel, kSteelMid, true);
+    FillGround(painter, QRect(QPoint(0, 0), Skin::SizeOf(pixmap)), kSteel, kSteelMid, true);
 
     // Title strip with the product name.
     QLinearGradient strip(0, 8, 0, 46);
@@ -91,12 +92,13 @@ QPixmap DrawTop() {
 }
 
 QPixmap DrawLower(int view) {
-    QPixmap pixmap(MainWindowSkin::kWidth, MainWindowSkin::kLowerHeight);
+    QPixmap pixmap =
+        Skin::Canvas(QSize(MainWindowSkin::kWidth, MainWindowSkin::kLowerHeight), Qt::black);
     pixmap.fill(kSteelDark);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const int top = MainWindowSkin::kTopHeight;
-    FillGround(painter, pixmap.rect(), kSteelMid, kSteelDark, false);
+    FillGround(painter, QRect(QPoint(0, 0), Skin::SizeOf(pixmap)), kSteelMid, kSteelDark, false);
 
     // The page frame.
     QRect page = MainWindowSkin::PageRect().translated(0, -top);

@@ -17,7 +17,9 @@
 #include "res/Constants.h"
 #include "res/Strings.h"
 #include "ui/gui/AddToolTip.h"
+#include "ui/gui/BrowserLink.h"
 #include "ui/gui/CSkinButton.h"
+#include "ui/gui/DoneNotice.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/QtMessageTarget.h"
 #include "ui/gui/Skin.h"
@@ -54,22 +56,8 @@ struct SourceLook {
 const SourceLook kSourceLooks[] = {
     {280, {190, 189, 188}, 19, 6, 5, 181},
     {281, {209, 208, 215}, 20, 10, 9, 182},
-    {279, {196, 195, 194}, 21, 7, 8, 0},
+    {279, {196, 195, 194}, 21, 7, 8, kOnlineCodesHeaderBitmap},
 };
-
-// The skin's bold face, narrowed step by step for a caption longer than the button (the online
-// source's "Download Checked"), so that it is never cut at both ends.
-QFont CaptionFont(const QString& caption, int buttonWidth) {
-    const int room = buttonWidth - 12;  // the accent stripe and a margin on both sides
-    QFont font = Skin::Font(true);
-    for (qreal size = font.pointSizeF(); size > 5.5; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (QFontMetrics(font).horizontalAdvance(caption) <= room) {
-            break;
-        }
-    }
-    return font;
-}
 
 // The view's own header over the button column, in the look of the source headers beside it.
 void DrawViewHeader(QPainter& painter) {
@@ -181,7 +169,6 @@ void CCodesPage::ShowSource(int source) {
     const SourceLook& look = kSourceLooks[source];
     CSkinButton* transfer = Button(kTransferButton);
     transfer->setText(FromCore(LoadString(look.caption)));
-    transfer->setFont(CaptionFont(transfer->text(), transfer->width()));
     transfer->SetBitmaps(look.bitmaps[0], look.bitmaps[1], look.bitmaps[2]);
     transferBitmaps_ = look.bitmaps;
     AddToolTip(transfer, look.tooltip);
@@ -223,8 +210,8 @@ void CCodesPage::UpdateButtonHover() {
     }
 }
 
-void CCodesPage::SetOnlineResults(const CodeLibrary& results) {
-    online_->SetResults(results);
+void CCodesPage::SetOnlineResults(const CodeLibrary& results, uint64_t generation) {
+    online_->SetResults(results, generation);
     OnlineResultsChanged();
 }
 
@@ -246,9 +233,18 @@ CodesLibraries CCodesPage::Libraries() {
 void CCodesPage::OnButton(int id) {
     CodesLibraries libraries = Libraries();
     switch (id) {
-        case kTransferButton:
+        case kTransferButton: {
+            const uint64_t before = MessagesShown();
+            const bool backingUp =
+                source_ == kCodesSourceCartridge && libraries.cartridge.CountChecked() > 0;
             Apply(RunTransferChecked(source_, libraries));
+            // The backup to the PC database needs no worker: it is done here unless a message
+            // told of a failure.
+            if (backingUp && MessagesShown() == before) {
+                DoneNotice::Show(this, FromCore(NamedString("CodesBackedUpNotice")));
+            }
             break;
+        }
         case kDeleteButton:
             Apply(RunDeleteChecked(source_, libraries));
             break;
@@ -262,7 +258,7 @@ void CCodesPage::OnButton(int id) {
             Apply(RunImportCodes(source_, libraries, rememberedName_));
             break;
         case kWebSiteButton:
-            QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebSiteAddress)));
+            OpenInBrowser(QUrl(QString::fromLatin1(kWebSiteAddress)), "WebSiteNoBrowser");
             break;
         default:
             break;
@@ -286,6 +282,7 @@ void CCodesPage::Apply(const CodesCommandEffects& effects) {
 }
 
 void CCodesPage::StartCartWrite() {
+    writeMessages_ = MessagesShown();
     cartridge_->StartCartWriteWithText(292, true);
 }
 
@@ -319,6 +316,12 @@ void CCodesPage::OnWorkerDone(uint64_t code) {
     }
     if (code == kCodeListReadDone || source_ == kCodesSourceCartridge) {
         cartridge_->Refresh();
+    }
+    if (code == kCodeListWriteDone && writeMessages_) {
+        if (*writeMessages_ == MessagesShown()) {
+            DoneNotice::Show(this, FromCore(NamedString("CodesWrittenNotice")));
+        }
+        writeMessages_.reset();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,9 @@ class CCodesPage : public QWidget {
     void UpdateButtonHover();
 
     // The online results: replaced by the search's results (the main window holds the results
-    // lock for a partial rebuild), then the online page refilled when it is shown.
-    void SetOnlineResults(const CodeLibrary& results);
+    // lock for a partial rebuild), then the online page refilled when it is shown. With the
+    // results' generation, only what the search added since the last call is copied.
+    void SetOnlineResults(const CodeLibrary& results, uint64_t generation = 0);
     // For a caller that fills OnlineResults() itself: refill the online page when it is shown.
     void OnlineResultsChanged();
     CodeLibrary& OnlineResults();
@@ -104,6 +106,8 @@ class CCodesPage : public QWidget {
     QWidget* mainWindow_ = nullptr;
     std::string rememberedName_;
     std::array<int, 3> transferBitmaps_{190, 189, 188};
+    // MessagesShown() when this page started a write of the cartridge's list; unset otherwise.
+    std::optional<uint64_t> writeMessages_;
 };
 
 }  // namespace kx

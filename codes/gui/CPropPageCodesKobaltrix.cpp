@@ -48,8 +48,9 @@ void CPropPageCodesKobaltrix::ShowShortfallNote() {
         shortfallNote_->setText(FromCore(kx::ShortfallNote(shortfall_)));
     }
     shortfallNote_->setVisible(show);
-    lists_.Games()->setGeometry(show ? codeslayout::kOnlineGamesList : codeslayout::kGamesList);
-    lists_.Cheats()->setGeometry(show ? codeslayout::kOnlineCheatsList : codeslayout::kCheatsList);
+    lists_.Games()->setGeometry(show ? codeslayout::kCartGamesOverNote : codeslayout::kGamesList);
+    lists_.Cheats()->setGeometry(show ? codeslayout::kCartCheatsOverNote
+                                      : codeslayout::kCheatsList);
 }
 
 bool CPropPageCodesKobaltrix::WriteHeldBack() const {

@@ -8,6 +8,7 @@
 #include "codes/CodesCommands.h"
 #include "codes/gui/CodesSkinLayout.h"
 #include "online/OnlineSearch.h"
+#include "online/gui/SearchStatusLine.h"
 #include "platform/Interaction.h"
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
@@ -22,7 +23,7 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
       lists_(this, results_, 102, 103, codeslayout::kOnlineGamesList,
              codeslayout::kOnlineCheatsList) {
     resize(codeslayout::kFrame.size());
-    // The search sits in the row under the lists, as on the saves view's online page.
+    // The search row stands above the lists, its status under them.
     button_ = new CSkinButton(this, 1005);
     button_->setGeometry(codeslayout::kSearchButton);
     button_->SetBitmaps(247, 246, 245);
@@ -31,15 +32,8 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     field_ = new QLineEdit(this);
     field_->setObjectName("SearchField");
     field_->setGeometry(codeslayout::kSearchField);
-    field_->setFont(Skin::Font(true));
-    field_->setFrame(false);
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::Base, QColor(226, 226, 226));
-    palette.setColor(QPalette::Text, Qt::black);
-    field_->setPalette(palette);
-    field_->setStyleSheet(
-        "QLineEdit#SearchField { background: rgb(226, 226, 226); color: black; "
-        "border: none; padding: 0; }");
+    StyleSearchField(field_, "SearchCodesPlaceholder");
+    status_ = new SearchStatusLine(this, codeslayout::kSearchStatus);
 
     connect(button_, &CSkinButton::clicked, this, &CPropPageCodesOnline::Search);
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesOnline::OnListCommand);
@@ -62,9 +56,53 @@ void CPropPageCodesOnline::Fill() {
     lists_.Refresh();
 }
 
-void CPropPageCodesOnline::SetResults(const CodeLibrary& results) {
-    results_.Clear();
-    CopyAllCheats(results, results_);
+namespace {
+
+size_t CheatCount(const CodeLibrary& library) {
+    size_t count = 0;
+    for (const CodeGame& game : library.games) {
+        count += game.cheats.size();
+    }
+    return count;
+}
+
+}  // namespace
+
+void CPropPageCodesOnline::SetResults(const CodeLibrary& results, uint64_t generation) {
+    // Anything but a continuation of the very results copied last time is copied whole: another
+    // generation, results that shrank, or a page library changed since.
+    bool grown = generation != 0 && generation == copiedGeneration_ &&
+                 results.games.size() >= copiedCheats_.size() &&
+                 CheatCount(results_) == copiedTotal_;
+    for (size_t g = 0; grown && g < copiedCheats_.size(); ++g) {
+        grown = results.games[g].cheats.size() >= copiedCheats_[g];
+    }
+    if (!grown) {
+        results_.Clear();
+        copiedCheats_.clear();
+    }
+    copiedGeneration_ = generation;
+    copiedCheats_.resize(results.games.size(), 0);
+    CheatAdder adder(results_);
+    for (size_t g = 0; g < results.games.size(); ++g) {
+        const CodeGame& game = results.games[g];
+        size_t from = copiedCheats_[g];
+        if (from == game.cheats.size()) {
+            continue;
+        }
+        for (size_t c = from; c < game.cheats.size(); ++c) {
+            adder.Add(game.name, game.cheats[c]);
+        }
+        copiedCheats_[g] = game.cheats.size();
+    }
+    // New cheats come in unticked at the end of their game: a game that was wholly ticked and
+    // grew is now partly ticked.
+    for (CodeGame& shown : results_.games) {
+        if (shown.checkState == 1 && !shown.cheats.empty() && shown.cheats.back().checked != 1) {
+            shown.checkState = 2;
+        }
+    }
+    copiedTotal_ = CheatCount(results_);
 }
 
 void CPropPageCodesOnline::Search() {
@@ -73,7 +111,16 @@ void CPropPageCodesOnline::Search() {
         searchTarget_ == nullptr) {
         return;
     }
+    status_->Started(text);
     StartOrRedirectSearch(text, kSearchCodes, searchTarget_);
+}
+
+void CPropPageCodesOnline::SearchEnded(bool failed) {
+    status_->Ended(failed, static_cast<int>(results_.games.size()));
+}
+
+void CPropPageCodesOnline::SearchDropped() {
+    status_->Dropped();
 }
 
 void CPropPageCodesOnline::paintEvent(QPaintEvent*) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "codes/CodeLibrary.h"
@@ -16,6 +17,7 @@ namespace kx {
 
 class CSkinButton;
 class MessageTarget;
+class SearchStatusLine;
 
 class CPropPageCodesOnline : public QWidget {
     Q_OBJECT
@@ -32,17 +34,24 @@ class CPropPageCodesOnline : public QWidget {
 
     // Both lists from the results.
     void Fill();
-    // The results replaced by these (merged by game, duplicates skipped, all unticked).
-    void SetResults(const CodeLibrary& results);
+    // The results replaced by these (merged by game, duplicates skipped, all unticked). With a
+    // generation (see SearchRequest::codesGeneration) equal to that of the last call, the
+    // results have only grown since: just the new cheats are added, and ticks already made stay.
+    void SetResults(const CodeLibrary& results, uint64_t generation = 0);
     // The Search button: starts a codes search with the field's text, or hands the text to the
     // search that runs.
     void Search();
+    // The search ended (failed: it could not reach or read the database), or was taken over by
+    // a saves search; the status line says so.
+    void SearchEnded(bool failed);
+    void SearchDropped();
 
     CodeLibrary& Results() { return results_; }
     CodesListPair& Lists() { return lists_; }
     QLineEdit* SearchField() const { return field_; }
     CSkinButton* SearchButton() const { return button_; }
     const QString& KeptSearchText() const { return keptText_; }
+    SearchStatusLine* Status() const { return status_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,10 +61,16 @@ class CPropPageCodesOnline : public QWidget {
     void OnListCommand(int controlId, int code);
 
     CodeLibrary results_;
+    // What the last SetResults copied: the generation, how many cheats of each game of the
+    // search's results, and how many cheats results_ held after it.
+    uint64_t copiedGeneration_ = 0;
+    std::vector<size_t> copiedCheats_;
+    size_t copiedTotal_ = 0;
     CodesListPair lists_;
     QLineEdit* field_;
     CSkinButton* button_;
     QString keptText_;
+    SearchStatusLine* status_;
     MessageTarget* searchTarget_ = nullptr;
 };
 

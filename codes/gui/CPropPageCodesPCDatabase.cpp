@@ -44,12 +44,15 @@ void CPropPageCodesPCDatabase::OnListCommand(int controlId, int code) {
             lists_.CheatsSelectionChanged();
         }
     } else if (code == CCheckedList::kDoubleClicked) {
-        if (games) {
-            AskRenameGame(PcCodeDatabase, lists_.Games()->GetCurSel());
-        } else {
-            AskEditCheat(PcCodeDatabase, lists_.SelectedGame(), lists_.Cheats()->GetCurSel());
-        }
+        const bool changed = games ? AskRenameGame(PcCodeDatabase, lists_.Games()->GetCurSel())
+                                   : AskEditCheat(PcCodeDatabase, lists_.SelectedGame(),
+                                                  lists_.Cheats()->GetCurSel());
         Refresh();
+        // Written at once like every other change of the database (in the order the refresh
+        // sorted it into), so quitting right after an edit keeps it.
+        if (changed) {
+            SavePcCodeDatabase();
+        }
     }
 }
 
@@ -70,7 +73,9 @@ void CPropPageCodesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     if (offerNew && chosen == 0) {
-        AskNewCheat(PcCodeDatabase, lists_.SelectedGame());
+        if (AskNewCheat(PcCodeDatabase, lists_.SelectedGame())) {
+            SavePcCodeDatabase();
+        }
         RefillCheats();
         return;
     }

@@ -49,8 +49,11 @@ bool CodeEntryDialog::NormalizeCode(std::string& text) {
 }
 
 CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
-    : QDialog(parent), viewOnly_(fields.viewOnly), gameNameLocked_(fields.gameNameLocked) {
-    setWindowTitle(FromCore(NamedString("ManualCodeEntry")));
+    : QDialog(parent, Skin::DialogFlags()),
+      viewOnly_(fields.viewOnly),
+      gameNameLocked_(fields.gameNameLocked) {
+    // A cheat of the online results can only be looked at; its title says so.
+    setWindowTitle(FromCore(NamedString(viewOnly_ ? "ViewCode" : "ManualCodeEntry")));
     setStyleSheet(Skin::DialogStyleSheet());
     setFont(Skin::Font(true));
 
@@ -116,8 +119,13 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
         removeSelected_->setEnabled(false);
         removeAll_->setEnabled(false);
         cancel_->setDefault(true);
+        // Read-only rather than disabled: the texts stay selectable and look like a view.
+        gameName_->setReadOnly(true);
+        codeName_->setReadOnly(true);
+        notes_->setReadOnly(true);
     } else {
         add_->setDefault(true);
+        gameName_->setReadOnly(gameNameLocked_);
     }
     for (const std::string& line : fields.codes) {
         codeList_->addItem(FromCore(line));
@@ -131,6 +139,12 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     connect(codeName_, &QLineEdit::textChanged, this, &CodeEntryDialog::OnOtherTextChanged);
     connect(notes_, &QPlainTextEdit::textChanged, this, &CodeEntryDialog::OnOtherTextChanged);
     connect(codeInput_, &QLineEdit::textEdited, this, &CodeEntryDialog::OnCodeInputEdited);
+
+    // The focus starts in the first field that can be typed in; a view starts on its button.
+    QWidget* first = viewOnly_         ? static_cast<QWidget*>(cancel_)
+                     : gameNameLocked_ ? static_cast<QWidget*>(codeName_)
+                                       : static_cast<QWidget*>(gameName_);
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void CodeEntryDialog::TakeTexts() {

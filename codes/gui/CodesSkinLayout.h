@@ -26,7 +26,7 @@ constexpr QRect ButtonSlot(int slot) {
 // The view's header over the button column, and the source's header over the frame.
 inline constexpr QRect kViewHeader(0, 0, 124, 24);
 inline constexpr QPoint kHeaderAt(130, 0);
-// The online source has no header picture: a separator line under the empty header row.
+// The online source's header carries its title like the others.
 inline constexpr QPoint kSeparatorAt(130, 18);
 
 // Static 1034: the frame that hosts the source page.
@@ -35,13 +35,16 @@ inline constexpr QRect kFrame(130, 28, 558, 210);
 // Inside the frame: the two lists of the cartridge and PC database pages...
 inline constexpr QRect kGamesList(2, 4, 270, 196);
 inline constexpr QRect kCheatsList(286, 4, 270, 196);
-// ...and of the online page, shorter to leave a row for the search under them.
-inline constexpr QRect kOnlineGamesList(2, 4, 270, 168);
-inline constexpr QRect kOnlineCheatsList(286, 4, 270, 168);
-inline constexpr QRect kSearchField(318, 186, 150, 13);
+// ...and of the online page: the search row above the lists, the search's status under them.
+inline constexpr QRect kSearchField(2, 4, 400, 21);
+inline constexpr QRect kSearchButton(412, 4, 64, 21);
+inline constexpr QRect kOnlineGamesList(2, 32, 270, 154);
+inline constexpr QRect kOnlineCheatsList(286, 32, 270, 154);
+inline constexpr QRect kSearchStatus(4, 189, 550, 18);
 // The cartridge page's note under its lists, when the cartridge holds entries the list cannot
-// show; the lists then take the online page's shorter height.
+// show; the lists are then shorter.
+inline constexpr QRect kCartGamesOverNote(2, 4, 270, 168);
+inline constexpr QRect kCartCheatsOverNote(286, 4, 270, 168);
 inline constexpr QRect kCartNote(4, 174, 550, 34);
-inline constexpr QRect kSearchButton(478, 182, 65, 20);
 
 }  // namespace kx::codeslayout

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "online/OnlineSearch.h"
+#include "online/gui/SearchStatusLine.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
@@ -29,13 +30,12 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     connect(games_, &CCheckedList::Command, this, &CPropPageSavesOnline::OnListCommand);
     connect(saves_, &CCheckedList::Command, this, &CPropPageSavesOnline::OnListCommand);
 
+    // The search row stands above the lists, its status under them.
     search_ = new QLineEdit(this);
     search_->setObjectName("search1028");
     search_->setGeometry(SavesLayout::kSearchField);
-    search_->setFont(Skin::Font(true));
-    search_->setFrame(false);
-    search_->setStyleSheet(
-        "QLineEdit { color: black; background: rgb(226, 226, 226); border: none; padding: 0; }");
+    StyleSearchField(search_, "SearchSavesPlaceholder");
+    status_ = new SearchStatusLine(this, SavesLayout::kSearchStatus);
     searchButton_ = new CSkinButton(this, kSearchButtonId);
     searchButton_->setGeometry(SavesLayout::kSearchButton);
     searchButton_->SetBitmaps(247, 246, 245);
@@ -59,9 +59,10 @@ void CPropPageSavesOnline::OnShow() {
 
 void CPropPageSavesOnline::SetResults(const SaveStore& results) {
     results_.Clear();
+    SaveAdder adder(results_);
     for (const SaveGame& game : results.games) {
         for (const SaveEntry& entry : game.saves) {
-            results_.AddEntry(game.gameName, entry);
+            adder.Add(game.gameName, entry);
         }
     }
     if (isVisible()) {
@@ -188,7 +189,16 @@ void CPropPageSavesOnline::OnSearch() {
     if (!TakeTypedText(search_->text(), "SavesFieldSearch", &text, search_)) {
         return;
     }
+    status_->Started(text);
     StartOrRedirectSearch(text, kSearchSaves, mainWindow_);
+}
+
+void CPropPageSavesOnline::SearchEnded(bool failed) {
+    status_->Ended(failed, static_cast<int>(results_.games.size()));
+}
+
+void CPropPageSavesOnline::SearchDropped() {
+    status_->Dropped();
 }
 
 }  // namespace kx

@@ -14,6 +14,7 @@ namespace kx {
 class CCheckedList;
 class CSkinButton;
 class MessageTarget;
+class SearchStatusLine;
 class SaveStore;
 
 class CPropPageSavesOnline : public QWidget {
@@ -38,6 +39,10 @@ class CPropPageSavesOnline : public QWidget {
     // The Search button: starts a saves search with the field's text, or redirects the running
     // one to it.
     void OnSearch();
+    // The search ended (failed: it could not reach or read the database), or was taken over by
+    // a codes search; the status line says so.
+    void SearchEnded(bool failed);
+    void SearchDropped();
 
     SaveStore& Results() { return results_; }
     int SelectedGame() const { return selectedGame_; }
@@ -45,6 +50,7 @@ class CPropPageSavesOnline : public QWidget {
     CCheckedList* SavesList() const { return saves_; }
     QLineEdit* SearchField() const { return search_; }
     CSkinButton* SearchButton() const { return searchButton_; }
+    SearchStatusLine* Status() const { return status_; }
 
     void SelectAllOver(CCheckedList* list);
 
@@ -66,6 +72,7 @@ class CPropPageSavesOnline : public QWidget {
     CCheckedList* saves_;
     QLineEdit* search_;
     CSkinButton* searchButton_;
+    SearchStatusLine* status_;
 };
 
 }  // namespace kx

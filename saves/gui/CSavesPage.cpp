@@ -24,8 +24,10 @@
 #include "saves/gui/SavesLayout.h"
 #include "ui/MailSession.h"
 #include "ui/gui/AddToolTip.h"
+#include "ui/gui/BrowserLink.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
+#include "ui/gui/DoneNotice.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/QtMessageTarget.h"
 #include "ui/gui/Skin.h"
@@ -61,7 +63,6 @@ CSavesPage::CSavesPage(QWidget* parent, SaveStore* pcStore)
     setFixedSize(SavesLayout::kPage.size());
     setFocusPolicy(Qt::StrongFocus);
     viewHeader_ = Skin::Bitmap(183);
-    onlineHeader_ = Skin::Bitmap(327);
 
     for (const ButtonSpec& spec : kButtons) {
         auto* button = new CSkinButton(this, spec.id);
@@ -165,12 +166,12 @@ void CSavesPage::ShowSource(int source) {
 void CSavesPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Skin::WindowColor());
-    painter.drawPixmap(SavesLayout::kViewHeader, viewHeader_,
-                       QRect(0, 0, SavesLayout::kViewHeaderWidth, viewHeader_.height()));
+    Skin::DrawPart(painter, SavesLayout::kViewHeader, viewHeader_,
+                   QRect(0, 0, SavesLayout::kViewHeaderWidth, Skin::SizeOf(viewHeader_).height()));
     if (source_ == kSourcePcDatabase) {
         painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(186));
     } else {
-        painter.drawPixmap(SavesLayout::kPageHeader + QPoint(0, 18), onlineHeader_);
+        painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(kOnlineSavesHeaderBitmap));
     }
 }
 
@@ -220,7 +221,7 @@ void CSavesPage::OnCommand(int id) {
             ImportSaves();
             break;
         case kWebSite:
-            QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebSiteAddress)));
+            OpenInBrowser(QUrl(QString::fromLatin1(kWebSiteAddress)), "WebSiteNoBrowser");
             break;
         default:  // 1020 does nothing
             break;
@@ -237,6 +238,7 @@ void CSavesPage::BeginWorker(int textId) {
     progressTarget_->Post(WindowMessage{WM_PROGRESS_TEXT, 0, 0, LoadString(textId)});
     disabled_ = WindowToDisable();
     disabled_->setEnabled(false);
+    messagesAtStart_ = MessagesShown();
 }
 
 void CSavesPage::EndWorker() {
@@ -359,12 +361,21 @@ void CSavesPage::customEvent(QEvent* event) {
 }
 
 void CSavesPage::OnWorkerDone(uint64_t code) {
+    // Every failure of these workers is told by a message; without one the work is done, and a
+    // notice in the window says so.
+    const bool told = MessagesShown() != messagesAtStart_;
     if (code == kRestoreDone) {
         EndWorker();
+        if (!told) {
+            DoneNotice::Show(this, FromCore(NamedString("SaveRestoredNotice")));
+        }
     } else if (code == kBackupDone) {
         EndWorker();
         RefreshSaves();
         ShowSource(kSourcePcDatabase);
+        if (!told) {
+            DoneNotice::Show(this, FromCore(NamedString("SaveBackedUpNotice")));
+        }
     } else {
         ShowMessageId(291);
     }

@@ -119,13 +119,13 @@ class CSavesPage : public QWidget {
     CPropPageSavesOnline* onlinePage_;
     std::map<int, CSkinButton*> buttons_;
     QPixmap viewHeader_;
-    QPixmap onlineHeader_;
     std::string importInitialName_;
     std::shared_ptr<QtMessageTarget> target_;
     std::unique_ptr<ProgressDialog> progress_;
     std::shared_ptr<MessageTarget> progressTarget_;
     QWidget* mainWindow_ = nullptr;
     QWidget* disabled_ = nullptr;
+    uint64_t messagesAtStart_ = 0;  // MessagesShown() when the cartridge operation began
     DeviceLink* link_ = nullptr;
     std::function<std::unique_ptr<DownloadTransfer>()> transfers_;
 };

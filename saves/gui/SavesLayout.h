@@ -28,10 +28,12 @@ struct SavesLayout {
     // Inside the frame.
     static constexpr QRect kPcGamesList{2, 4, 270, 196};
     static constexpr QRect kPcSavesList{286, 4, 270, 196};
-    static constexpr QRect kOnlineGamesList{2, 4, 270, 168};
-    static constexpr QRect kOnlineSavesList{286, 4, 270, 168};
-    static constexpr QRect kSearchField{318, 186, 150, 13};
-    static constexpr QRect kSearchButton{478, 182, 65, 20};
+    // The online page: the search row above the lists, the search's status under them.
+    static constexpr QRect kSearchField{2, 4, 400, 21};
+    static constexpr QRect kSearchButton{412, 4, 64, 21};
+    static constexpr QRect kOnlineGamesList{2, 32, 270, 154};
+    static constexpr QRect kOnlineSavesList{286, 32, 270, 154};
+    static constexpr QRect kSearchStatus{4, 189, 550, 18};
 };
 
 }  // namespace kx

@@ -144,7 +144,27 @@ TEST_F(CodesPagesTest, EditingACheatIntoANewGameMovesItAndDropsTheEmptiedGame) {
     EXPECT_EQ(Rows(games), (std::vector<std::string>{"Aardvark", "Alpha"}));
     EXPECT_EQ(CheatNames(PcCodeDatabase),
               (std::vector<std::string>{"Aardvark/Time", "Alpha/Lives"}));
+    // The edit is on disk at once.
+    ASSERT_TRUE(DatabaseWritten());
+    EXPECT_EQ(CheatNames(DatabaseOnDisk()),
+              (std::vector<std::string>{"Aardvark/Time", "Alpha/Lives"}));
+}
+
+TEST_F(CodesPagesTest, RenamingAPcDatabaseGameWritesItSoQuittingKeepsIt) {
+    PcCodeDatabase.AddCheat("Alpha", MakeCheat("Lives", {"00000001"}));
+    PcCodeDatabase.AddCheat("Beta", MakeCheat("Time", {"00000003"}));
+    View();
+    CCheckedList* games = View().PcDatabasePage()->Lists().Games();
+    interaction_.AnswerGameName(std::string());  // cancelled or empty: nothing written
+    DoubleClickRow(games, 1);
     EXPECT_FALSE(DatabaseWritten());
+    interaction_.AnswerGameName(std::string("Bravo"));
+    DoubleClickRow(games, 1);
+    ASSERT_TRUE(DatabaseWritten());
+    // Quitting now and starting again: the next load reads the new name.
+    PcCodeDatabase = CodeLibrary();
+    ASSERT_TRUE(LoadPcCodeDatabase());
+    EXPECT_EQ(CheatNames(PcCodeDatabase), (std::vector<std::string>{"Alpha/Lives", "Bravo/Time"}));
 }
 
 TEST_F(CodesPagesTest, ContextMenusOfferNewCodeWhereItApplies) {
@@ -163,7 +183,7 @@ TEST_F(CodesPagesTest, ContextMenusOfferNewCodeWhereItApplies) {
     EXPECT_TRUE(interaction_.CheatRequests().back().gameNameLocked);
     EXPECT_EQ(Rows(View().PcDatabasePage()->Lists().Cheats()),
               (std::vector<std::string>{"Time", "Jump"}));
-    EXPECT_FALSE(DatabaseWritten());
+    EXPECT_EQ(CheatNames(DatabaseOnDisk()), (std::vector<std::string>{"Beta/Time", "Beta/Jump"}));
 
     // Cartridge before its list was read: no New Code.
     {

@@ -144,7 +144,8 @@ TEST_F(CodesViewTest, DeleteAsksAndActsOnlyOnYes) {
     ClickBox(View().PcDatabasePage()->Lists().Cheats(), 0);
     prompt_.Answer(IDNO);
     Press(CCodesPage::kDeleteButton);
-    EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(265)});
+    EXPECT_EQ(prompt_.Texts(),
+              std::vector<std::string>{LoadString(265) + "\n\n1 code in 1 game:\n    Beta: Time"});
     EXPECT_EQ(CheatNames(PcCodeDatabase), (std::vector<std::string>{"Beta/Time", "Beta/Jump"}));
     EXPECT_FALSE(DatabaseWritten());
     prompt_.Answer(IDYES);
@@ -158,7 +159,9 @@ TEST_F(CodesViewTest, DeleteAsksAndActsOnlyOnYes) {
     prompt_.Clear();
     prompt_.Answer(IDNO);
     Press(CCodesPage::kDeleteButton);
-    EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(264)});
+    ASSERT_EQ(prompt_.Texts().size(), 1u);
+    EXPECT_EQ(prompt_.Texts()[0].rfind(LoadString(264) + "\n\n1 code in 1 game:\n    Alpha: ", 0),
+              0u);
     EXPECT_FALSE(View().CartridgePage()->Progress());
     prompt_.Answer(IDYES);
     Press(CCodesPage::kDeleteButton);

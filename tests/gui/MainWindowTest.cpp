@@ -379,7 +379,8 @@ TEST_F(MainWindowTest, CancellingTheFirmwareSaveDialogLeavesTheWindowEnabledAndN
     const FileDialogRequest request = script.SaveRequests()[0];
     EXPECT_EQ(request.initialPath, ProgramDirectory + "KobaltrixROM.kxu");
     EXPECT_EQ(request.defaultExtension, "kxu");
-    EXPECT_EQ(request.filter, "Quarnibus 2 Codes (*.kxu)|*.kxu||");
+    EXPECT_EQ(request.filter,
+              "Kobaltrix for GBA Firmware (*.kxu)|*.kxu|Quarnibus 2 Codes (*.kxu)|*.kxu||");
     EXPECT_TRUE(request.promptOverwrite);
     EXPECT_FALSE(FileExists(ProgramDirectory + "KobaltrixROM.kxu"));
 }

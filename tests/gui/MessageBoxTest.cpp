@@ -21,7 +21,7 @@ const int kCorner = 24;  // the size of bitmap 352
 TEST(SkinMessageBoxTest, OneLineGivesTheMinimumHeight) {
     ASSERT_EQ(Skin::Bitmap(352).width(), kCorner);
     SkinMessageBox box("Not a valid code", MB_OK);
-    EXPECT_EQ(box.Lines().size(), 2);  // the appended break adds an empty line
+    EXPECT_EQ(box.Lines().size(), 1);  // the appended break ends the one line
     EXPECT_EQ(box.height(), 82 + 2 * kCorner);
     EXPECT_EQ(box.width(), 2 * kCorner + 235);  // a short text keeps the minimum width
 }
@@ -29,15 +29,16 @@ TEST(SkinMessageBoxTest, OneLineGivesTheMinimumHeight) {
 TEST(SkinMessageBoxTest, ALongLineCapsTheWidthAndIsNotWrapped) {
     SkinMessageBox box(std::string(400, 'W'), MB_OK);
     EXPECT_EQ(box.width(), 720 + 2 * kCorner);
-    EXPECT_EQ(box.Lines().size(), 2);
+    EXPECT_EQ(box.Lines().size(), 1);
 }
 
 TEST(SkinMessageBoxTest, ManyLinesGrowTheHeight) {
-    // Four lines and the empty one: 5 x 16 = 80 pixels of text.
+    // Four lines: 4 x 16 = 64 pixels of text, no empty line below them.
     SkinMessageBox box("a\nb\nc\nd", MB_OK);
-    EXPECT_EQ(box.height(), 80 + 32 + 2 * kCorner);
+    EXPECT_EQ(box.Lines().size(), 4);
+    EXPECT_EQ(box.height(), 64 + 32 + 2 * kCorner);
     SkinMessageBox ending("ends with a break\n", MB_OK);
-    EXPECT_EQ(ending.Lines().size(), 3);
+    EXPECT_EQ(ending.Lines().size(), 2);
     EXPECT_TRUE(ending.Lines().back().isEmpty());
 }
 

@@ -212,7 +212,8 @@ TEST_F(SavesPageTest, DeleteAfterTheSortRemovesTheFileOfTheCheckedSave) {
 
     page.OnCommand(CSavesPage::kDeleteChecked);
     ASSERT_EQ(prompt_.Count(), 1u);
-    EXPECT_EQ(prompt_.Shown()[0].text, LoadString(273));
+    EXPECT_EQ(prompt_.Shown()[0].text,
+              LoadString(273) + "\n\n1 game-save in 1 game:\n    Alpha: Zulu");
     EXPECT_FALSE(FileExists(zFile));
     EXPECT_TRUE(FileExists(aFile));
     ASSERT_EQ(Saves()->GetCount(), 1);

@@ -54,7 +54,7 @@ int CCheckedList::VisibleRows() const {
 }
 
 int CCheckedList::BoxWidth() const {
-    return withChecks_ ? boxes_[0].width() : 0;
+    return withChecks_ ? Skin::SizeOf(boxes_[0]).width() : 0;
 }
 
 void CCheckedList::ResetContent() {
@@ -311,14 +311,14 @@ void CCheckedList::Repaint() {
 }
 
 void CCheckedList::Render() {
-    if (offscreen_.size() != size()) {
-        offscreen_ = QPixmap(size());
+    if (Skin::SizeOf(offscreen_) != size()) {
+        offscreen_ = Skin::Canvas(size(), Qt::black);
     }
     if (offscreen_.isNull()) {
         return;
     }
     QPainter p(&offscreen_);
-    p.drawPixmap(QPoint(0, 0), background_, QRect(QPoint(0, 0), size()));
+    Skin::DrawPart(p, QPoint(0, 0), background_, QRect(QPoint(0, 0), size()));
     const int visible = height() / kItemHeight;
     scrollBar_->SetPage(visible);
     const int rows = visible + (height() % kItemHeight != 0 ? 1 : 0);
@@ -344,13 +344,13 @@ void CCheckedList::Render() {
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FromCore(text));
         const int check = checks_[static_cast<size_t>(i)];
         if (withChecks_ && check >= 0 && check <= 2) {
-            p.drawPixmap(QRect(0, y, box, boxes_[0].height()), boxes_[check]);
+            p.drawPixmap(QRect(0, y, box, Skin::SizeOf(boxes_[0]).height()), boxes_[check]);
         }
     }
 }
 
 void CCheckedList::paintEvent(QPaintEvent*) {
-    if (offscreen_.size() != size()) {
+    if (Skin::SizeOf(offscreen_) != size()) {
         Render();
     }
     QPainter p(this);

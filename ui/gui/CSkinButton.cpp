@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -62,7 +63,38 @@ void CSkinButton::SetCaptionDrawn(bool drawn) {
 }
 
 QSize CSkinButton::sizeHint() const {
-    return normal_.isNull() ? QSize(95, 22) : normal_.size();
+    return normal_.isNull() ? QSize(95, 22) : Skin::SizeOf(normal_);
+}
+
+QRect CSkinButton::CaptionArea() const {
+    if (!textRect_.isEmpty()) {
+        return textRect_;
+    }
+    // The skin draws its accent stripe on every button at least this wide (Skin::kStripe*);
+    // one pixel more on the right leaves room for the pressed caption's shift.
+    const int left = width() >= Skin::kStripeMinButtonWidth ? Skin::kStripeRight : 0;
+    return rect().adjusted(left + Skin::kCaptionMargin, 0, -Skin::kCaptionMargin - 1, 0);
+}
+
+QFont CSkinButton::CaptionFont() const {
+    const int room = CaptionArea().width();
+    QFont fitted = font();
+    for (qreal size = fitted.pointSizeF(); size >= Skin::kSmallestCaptionPoints; size -= 0.5) {
+        fitted.setPointSizeF(size);
+        if (QFontMetrics(fitted).horizontalAdvance(text()) <= room) {
+            break;
+        }
+    }
+    return fitted;
+}
+
+QString CSkinButton::FittedCaption() const {
+    const QFontMetrics metrics(CaptionFont());
+    const int room = CaptionArea().width();
+    // The same measure as the font's fitting: a caption that fits is never elided.
+    return metrics.horizontalAdvance(text()) <= room
+               ? text()
+               : metrics.elidedText(text(), Qt::ElideRight, room);
 }
 
 void CSkinButton::paintEvent(QPaintEvent*) {
@@ -75,16 +107,16 @@ void CSkinButton::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(28, 28, 28));
     if (loaded_ && !bitmap.isNull()) {
         // Copied from its top-left corner over the client size.
-        p.drawPixmap(QPoint(0, 0), bitmap, QRect(QPoint(0, 0), size()));
+        Skin::DrawPart(p, QPoint(0, 0), bitmap, QRect(QPoint(0, 0), size()));
     }
     if (captionDrawn_ && !text().isEmpty()) {
-        QRect area = textRect_.isEmpty() ? rect() : textRect_;
+        QRect area = CaptionArea();
         if (state_ == 2) {
             area.translate(1, 1);
         }
-        p.setFont(font());
+        p.setFont(CaptionFont());
         p.setPen(isEnabled() ? QColor(255, 255, 255) : QColor(120, 124, 132));
-        p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text());
+        p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, FittedCaption());
     }
 }
 

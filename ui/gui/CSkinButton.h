@@ -35,6 +35,13 @@ class CSkinButton : public QAbstractButton {
     int RepaintRequests() const { return repaints_; }
     QSize sizeHint() const override;
 
+    // The one rule for every caption: it is drawn inside CaptionArea() (the text rectangle when
+    // one is set, else the button less the accent stripe and a margin), in the button's font
+    // narrowed step by step until it fits, elided only if even the smallest size does not.
+    QRect CaptionArea() const;
+    QFont CaptionFont() const;
+    QString FittedCaption() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

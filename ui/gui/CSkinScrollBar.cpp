@@ -32,15 +32,15 @@ void CSkinScrollBar::LoadBitmaps(int track) {
 }
 
 int CSkinScrollBar::BarWidth() const {
-    return std::max(1, middle_[0].width());
+    return std::max(1, Skin::SizeOf(middle_[0]).width());
 }
 
 int CSkinScrollBar::UpArea() const {
-    return up_[0].height();
+    return Skin::SizeOf(up_[0]).height();
 }
 
 int CSkinScrollBar::DownArea() const {
-    return down_[0].height();
+    return Skin::SizeOf(down_[0]).height();
 }
 
 int CSkinScrollBar::TrackLength() const {
@@ -48,7 +48,7 @@ int CSkinScrollBar::TrackLength() const {
 }
 
 int CSkinScrollBar::MinimumThumb() const {
-    return top_[0].height() + bottom_[0].height();
+    return Skin::SizeOf(top_[0]).height() + Skin::SizeOf(bottom_[0]).height();
 }
 
 void CSkinScrollBar::SetPos(int pos) {
@@ -186,24 +186,25 @@ void CSkinScrollBar::Changed() {
 }
 
 void CSkinScrollBar::Render() {
-    if (offscreen_.size() != size()) {
-        offscreen_ = QPixmap(size());
+    if (Skin::SizeOf(offscreen_) != size()) {
+        offscreen_ = Skin::Canvas(size(), Qt::black);
     }
     if (offscreen_.isNull()) {
         return;
     }
     QPainter p(&offscreen_);
-    p.drawPixmap(QPoint(0, 0), track_, QRect(QPoint(0, 0), size()));
+    Skin::DrawPart(p, QPoint(0, 0), track_, QRect(QPoint(0, 0), size()));
     const int drag = dragging_ ? 1 : 0;
     const int top = ThumbTop();
     const int length = ThumbLength();
     p.fillRect(QRect(0, top, width(), length), QColor(0, 255, 0));
     p.drawPixmap(0, top, top_[drag]);
-    const int bottomCap = top + length - bottom_[drag].height();
-    const int tile = std::max(1, middle_[drag].height());
-    for (int y = top + top_[drag].height(); y < bottomCap; y += tile) {
-        p.drawPixmap(QPoint(0, y), middle_[drag],
-                     QRect(0, 0, middle_[drag].width(), std::min(tile, bottomCap - y)));
+    const int bottomCap = top + length - Skin::SizeOf(bottom_[drag]).height();
+    const int tile = std::max(1, Skin::SizeOf(middle_[drag]).height());
+    for (int y = top + Skin::SizeOf(top_[drag]).height(); y < bottomCap; y += tile) {
+        Skin::DrawPart(
+            p, QPoint(0, y), middle_[drag],
+            QRect(0, 0, Skin::SizeOf(middle_[drag]).width(), std::min(tile, bottomCap - y)));
     }
     p.drawPixmap(0, bottomCap, bottom_[drag]);
     p.drawPixmap(0, 0, up_[upPressed_ ? 1 : 0]);
@@ -211,7 +212,7 @@ void CSkinScrollBar::Render() {
 }
 
 void CSkinScrollBar::paintEvent(QPaintEvent*) {
-    if (redraw_ || offscreen_.size() != size()) {
+    if (redraw_ || Skin::SizeOf(offscreen_) != size()) {
         Render();
     }
     QPainter p(this);

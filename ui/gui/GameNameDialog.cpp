@@ -14,7 +14,7 @@
 namespace kx {
 
 GameNameDialog::GameNameDialog(const std::string& name, QWidget* parent)
-    : QDialog(parent), name_(name) {
+    : QDialog(parent, Skin::DialogFlags()), name_(name) {
     setWindowTitle(FromCore(NamedString("EnterNewGameName")));
     setStyleSheet(Skin::DialogStyleSheet());
     setFont(Skin::Font(true));

@@ -23,10 +23,22 @@ QWidget* DialogParent() {
 }
 
 QString StartPath(const FileDialogRequest& request) {
-    return PathFromCore(request.initialPath);
+    return QtInteraction::DialogStartPath(request.initialPath);
 }
 
 }  // namespace
+
+QString QtInteraction::DialogStartPath(const std::string& initialPath) {
+    QString path = PathFromCore(initialPath);
+    // A wildcard name ("*.*") only picks what a Windows dialog lists; here the filter does that,
+    // and the dialog opens in the folder with an empty file name.
+    const int slash = path.lastIndexOf('/');
+    const QString name = path.mid(slash + 1);
+    if (name.contains('*') || name.contains('?')) {
+        path.truncate(slash + 1);
+    }
+    return path;
+}
 
 void QtInteraction::InstallAdapters() {
     static QtInteraction interaction;

@@ -25,6 +25,8 @@ class QtInteraction : public Interaction {
     void WaitCursorPause(int firstMs, int secondMs) override;
 
     // "Kobaltrix for GBA Codes (*.qbc)|*.qbc||" -> "Kobaltrix for GBA Codes (*.qbc)".
+    // The path a file dialog starts from: the initial path, without a wildcard file name.
+    static QString DialogStartPath(const std::string& initialPath);
     static QString QtFilter(const std::string& filter);
 };
 

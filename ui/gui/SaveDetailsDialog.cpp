@@ -15,7 +15,7 @@
 namespace kx {
 
 SaveDetailsDialog::SaveDetailsDialog(const SaveDetailsFields& fields, QWidget* parent)
-    : QDialog(parent), fields_(fields) {
+    : QDialog(parent, Skin::DialogFlags()), fields_(fields) {
     setWindowTitle(FromCore(NamedString("SaveDetails")));
     setStyleSheet(Skin::DialogStyleSheet());
     setFont(Skin::Font(true));

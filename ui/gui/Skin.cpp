@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QtMath>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -139,9 +142,18 @@ int IndexIn(const std::vector<int>& ids, int id) {
 }
 
 QPixmap Blank(int w, int h, QColor fill = kGround) {
-    QPixmap pixmap(w, h);
-    pixmap.fill(fill);
-    return pixmap;
+    return Skin::Canvas(QSize(w, h), fill);
+}
+
+// The ratio SetRatio chose; 0 follows the screens.
+std::atomic<double> chosenRatio{0.0};
+
+// A part of a drawn picture, given in layout pixels.
+QPixmap CopyPart(const QPixmap& picture, int x, int y, int w, int h) {
+    const qreal r = picture.devicePixelRatio();
+    QPixmap part = picture.copy(qRound(x * r), qRound(y * r), qRound(w * r), qRound(h * r));
+    part.setDevicePixelRatio(r);
+    return part;
 }
 
 void Antialias(QPainter& p) {
@@ -198,11 +210,11 @@ QPixmap DrawButton(const ButtonLook& look) {
         p.drawLine(QPointF(radius, 1.5), QPointF(w - radius, 1.5));
     }
     // The accent mark at the left of the wider buttons.
-    if (w >= 60 && !look.lamp && look.face != Face::Selected) {
+    if (w >= Skin::kStripeMinButtonWidth && !look.lamp && look.face != Face::Selected) {
         QColor mark = look.face == Face::Normal ? look.accent.darker(160) : look.accent;
         p.setPen(Qt::NoPen);
         p.setBrush(mark);
-        p.drawRoundedRect(QRectF(4, 4, 3, h - 8), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(4, 4, Skin::kStripeRight - 4, h - 8), 1.5, 1.5);
     }
     if (look.lamp) {
         bool lit = look.face == Face::Pressed;
@@ -227,8 +239,7 @@ QPixmap DrawButton(const ButtonLook& look) {
 
 // Check boxes, 14 x 14 to sit in a 14-pixel row.
 QPixmap DrawBox(int state) {
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = Blank(14, 14, Qt::transparent);
     QPainter p(&pixmap);
     Antialias(p);
     QRectF box(1.5, 1.5, 11, 11);
@@ -368,26 +379,26 @@ QPixmap DrawFrameBox() {
 }
 
 QPixmap FramePiece(int id) {
-    static const QPixmap box = DrawFrameBox();
+    const QPixmap box = DrawFrameBox();  // at the ratio of the moment; the pieces are cached
     const int c = 24;
     const int far = 200 - c;
     switch (id) {
         case 351:
-            return box.copy(0, 0, c, c);
+            return CopyPart(box, 0, 0, c, c);
         case 352:
-            return box.copy(far, 0, c, c);
+            return CopyPart(box, far, 0, c, c);
         case 345:
-            return box.copy(0, far, c, c);
+            return CopyPart(box, 0, far, c, c);
         case 346:
-            return box.copy(far, far, c, c);
+            return CopyPart(box, far, far, c, c);
         case 353:
-            return box.copy(88, 0, c, c);
+            return CopyPart(box, 88, 0, c, c);
         case 347:
-            return box.copy(88, far, c, c);
+            return CopyPart(box, 88, far, c, c);
         case 349:
-            return box.copy(0, 88, c, c);
+            return CopyPart(box, 0, 88, c, c);
         case 350:
-            return box.copy(far, 88, c, c);
+            return CopyPart(box, far, 88, c, c);
         default:
             return QPixmap();
     }
@@ -707,6 +718,10 @@ QPixmap DrawById(int id) {
             return DrawHeader("SkinHeader183", kAmber);
         case 186:
             return DrawHeader("SkinHeader186", kGreen);
+        case kOnlineCodesHeaderBitmap:
+            return DrawHeader("SkinHeaderOnlineCodes", kTeal);
+        case kOnlineSavesHeaderBitmap:
+            return DrawHeader("SkinHeaderOnlineSaves", kTeal);
         case 180:
         case 184:
             return DrawOnlineBackground();
@@ -768,6 +783,7 @@ QPixmap DrawById(int id) {
 struct Cache {
     QMutex lock;
     std::map<int, QPixmap> pictures;
+    qreal ratio = 0;  // the ratio the pictures were drawn at
     QString folder;
     bool folderSet = false;
 };
@@ -789,6 +805,10 @@ QString DefaultFolder() {
 QPixmap Skin::Bitmap(int id) {
     Cache& cache = TheCache();
     QMutexLocker guard(&cache.lock);
+    if (const qreal ratio = Ratio(); ratio != cache.ratio) {
+        cache.pictures.clear();  // a screen of another density, or a ratio chosen anew
+        cache.ratio = ratio;
+    }
     auto found = cache.pictures.find(id);
     if (found != cache.pictures.end()) {
         return found->second;
@@ -809,6 +829,40 @@ QPixmap Skin::Bitmap(int id) {
     return picture;
 }
 
+qreal Skin::Ratio() {
+    const double chosen = chosenRatio.load();
+    if (chosen > 0) {
+        return chosen;
+    }
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app != nullptr ? std::max<qreal>(1.0, app->devicePixelRatio()) : 1.0;
+}
+
+void Skin::SetRatio(qreal ratio) {
+    chosenRatio = ratio > 0 ? ratio : 0.0;
+    Cache& cache = TheCache();
+    QMutexLocker guard(&cache.lock);
+    cache.pictures.clear();
+}
+
+QPixmap Skin::Canvas(QSize size, QColor fill) {
+    const qreal r = Ratio();
+    QPixmap pixmap(qCeil(size.width() * r), qCeil(size.height() * r));
+    pixmap.setDevicePixelRatio(r);
+    pixmap.fill(fill);
+    return pixmap;
+}
+
+QSize Skin::SizeOf(const QPixmap& picture) {
+    return picture.deviceIndependentSize().toSize();
+}
+
+void Skin::DrawPart(QPainter& painter, QPoint at, const QPixmap& picture, QRect part) {
+    const qreal r = picture.devicePixelRatio();
+    painter.drawPixmap(QRectF(at, part.size()), picture,
+                       QRectF(part.x() * r, part.y() * r, part.width() * r, part.height() * r));
+}
+
 QPixmap Skin::Drawn(int id) {
     return DrawById(id);
 }
@@ -822,10 +876,54 @@ const std::vector<int>& Skin::KnownIds() {
         for (const auto* list : {&DownloadFrames(), &ProgressFrames(), &BusyFrames()}) {
             v.insert(v.end(), list->begin(), list->end());
         }
-        for (int id :
-             {326, 320, 321, 322, 323, 324, 325, 319, 161, 179, 327, 181, 182, 183, 186, 180,
-              184, 251, 252, 253, 334, 365, 335, 366, 332, 333, 336, 337, 338, 339, 340, 341,
-              342, 343, 345, 346, 347, 348, 349, 350, 351, 352, 353, 265, 314, 417}) {
+        for (int id : {326,
+                       320,
+                       321,
+                       322,
+                       323,
+                       324,
+                       325,
+                       319,
+                       161,
+                       179,
+                       327,
+                       181,
+                       182,
+                       183,
+                       186,
+                       180,
+                       184,
+                       251,
+                       252,
+                       253,
+                       334,
+                       365,
+                       335,
+                       366,
+                       332,
+                       333,
+                       336,
+                       337,
+                       338,
+                       339,
+                       340,
+                       341,
+                       342,
+                       343,
+                       345,
+                       346,
+                       347,
+                       348,
+                       349,
+                       350,
+                       351,
+                       352,
+                       353,
+                       265,
+                       314,
+                       417,
+                       kOnlineCodesHeaderBitmap,
+                       kOnlineSavesHeaderBitmap}) {
             v.push_back(id);
         }
         return v;
@@ -864,6 +962,8 @@ QString Skin::DialogStyleSheet() {
         "  padding: 2px; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QListWidget:focus { border-color: #3aa0ff; }"
         "QLineEdit:disabled, QPlainTextEdit:disabled { color: #8a8f98; }"
+        "QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] { background: #1c1c1c;"
+        "  color: #c4c8d0; border-style: dashed; }"
         "QPushButton { color: #ffffff; border: 1px solid #565c68; border-radius: 4px;"
         "  padding: 3px 12px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         "  stop:0 #424750, stop:0.5 #2c2f36, stop:1 #1e2025); min-height: 16px; }"
@@ -878,6 +978,10 @@ QString Skin::DialogStyleSheet() {
         "  min-width: 16px; margin: 2px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+}
+
+Qt::WindowFlags Skin::DialogFlags() {
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }
 
 QColor Skin::WindowColor() {

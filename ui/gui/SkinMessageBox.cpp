@@ -66,8 +66,10 @@ SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* 
     connect(button1_, &QAbstractButton::clicked, this, [this] { done(ButtonResult(1)); });
     connect(button2_, &QAbstractButton::clicked, this, [this] { done(ButtonResult(2)); });
 
-    // The text always gets one more line break, so a text ending in "\n" has an empty last line.
+    // The text always gets one more line break, so a text ending in "\n" has an empty last line;
+    // what follows the appended break is no line of its own.
     lines_ = FromCore(text + "\n").split('\n');
+    lines_.removeLast();
     drag_ = new FramelessDrag(this);
     Layout();
 }
@@ -78,7 +80,7 @@ int SkinMessageBox::ButtonResult(int button) const {
 }
 
 void SkinMessageBox::Layout() {
-    corner_ = Skin::Bitmap(352).size();
+    corner_ = Skin::SizeOf(Skin::Bitmap(352));
     const QFontMetrics metrics(font());
     int widest = 0;
     for (const QString& line : lines_) {
@@ -97,7 +99,7 @@ void SkinMessageBox::Layout() {
     }
     setFixedSize(width, height);
     setMask(RoundedRegion(QRect(QPoint(1, 1), QPoint(width - 1, height - 1)), 40));
-    offscreen_ = QPixmap(width, height);
+    offscreen_ = Skin::Canvas(QSize(width, height), QColor(31, 31, 31));
     dragArea_ = rect().adjusted(23, 11, -23, -16);
     drag_->SetExclusion(dragArea_);
     Render();
@@ -105,8 +107,8 @@ void SkinMessageBox::Layout() {
 
 void SkinMessageBox::Render() {
     QPainter p(&offscreen_);
-    const int w = offscreen_.width();
-    const int h = offscreen_.height();
+    const int w = Skin::SizeOf(offscreen_).width();
+    const int h = Skin::SizeOf(offscreen_).height();
     p.fillRect(offscreen_.rect(), QColor(31, 31, 31));
     p.setFont(font());
     p.setPen(QColor(255, 255, 255));
@@ -126,17 +128,23 @@ void SkinMessageBox::Render() {
     p.drawPixmap(w - cw, 0, Skin::Bitmap(352));
     p.drawPixmap(0, h - ch, Skin::Bitmap(345));
     p.drawPixmap(w - cw, h - ch, Skin::Bitmap(346));
-    const int stepX = std::max(1, top.width());
+    const QSize topSize = Skin::SizeOf(top);
+    const QSize bottomSize = Skin::SizeOf(bottom);
+    const QSize leftSize = Skin::SizeOf(left);
+    const QSize rightSize = Skin::SizeOf(right);
+    const int stepX = std::max(1, topSize.width());
     for (int x = cw; x < w - cw; x += stepX) {
         const int piece = std::min(stepX, w - cw - x);
-        p.drawPixmap(QPoint(x, 0), top, QRect(0, 0, piece, top.height()));
-        p.drawPixmap(QPoint(x, h - bottom.height()), bottom, QRect(0, 0, piece, bottom.height()));
+        Skin::DrawPart(p, QPoint(x, 0), top, QRect(0, 0, piece, topSize.height()));
+        Skin::DrawPart(p, QPoint(x, h - bottomSize.height()), bottom,
+                       QRect(0, 0, piece, bottomSize.height()));
     }
-    const int stepY = std::max(1, left.height());
+    const int stepY = std::max(1, leftSize.height());
     for (int y = ch; y < h - ch; y += stepY) {
         const int piece = std::min(stepY, h - ch - y);
-        p.drawPixmap(QPoint(0, y), left, QRect(0, 0, left.width(), piece));
-        p.drawPixmap(QPoint(w - right.width(), y), right, QRect(0, 0, right.width(), piece));
+        Skin::DrawPart(p, QPoint(0, y), left, QRect(0, 0, leftSize.width(), piece));
+        Skin::DrawPart(p, QPoint(w - rightSize.width(), y), right,
+                       QRect(0, 0, rightSize.width(), piece));
     }
 }
 

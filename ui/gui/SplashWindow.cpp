@@ -44,7 +44,7 @@ SplashWindow::SplashWindow(QWidget* parent, QPixmap picture)
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
-    setFixedSize(picture_.size());
+    setFixedSize(Skin::SizeOf(picture_));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
     }

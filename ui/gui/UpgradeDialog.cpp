@@ -13,7 +13,8 @@
 
 namespace kx {
 
-UpgradeDialog::UpgradeDialog(const UpgradeQuestion& question, QWidget* parent) : QDialog(parent) {
+UpgradeDialog::UpgradeDialog(const UpgradeQuestion& question, QWidget* parent)
+    : QDialog(parent, Skin::DialogFlags()) {
     const bool firmware = question.dialogId == 400;
     std::string title = question.title.empty() ? LoadString(firmware ? 400 : 317) : question.title;
     std::string text = question.text.empty()

@@ -1,0 +1,19 @@
+#pragma once
+// What the online pages say about their search, in the same words for codes and saves: still
+// running, could not reach the database, found nothing, or how many games it found.
+
+#include <string>
+
+namespace kx {
+
+enum class SearchState {
+    Idle,      // no search from this page yet: nothing is said
+    Running,   // started or handed a new text, no end reported yet
+    Failed,    // ended early: no server, no database, a query that failed
+    Finished,  // ended normally, with or without games
+};
+
+// The status line of an online page for a search of `text` that found `games` games.
+std::string SearchStatusText(SearchState state, const std::string& text, int games);
+
+}  // namespace kx
