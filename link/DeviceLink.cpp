@@ -37,6 +37,7 @@ void DeviceLink::SendPacket(const Packet& packet) {
     uint32_t length = static_cast<uint32_t>(packet.bytes.size());
     UsbStatus status = outPipe.Write(packet.bytes.data(), length, writeTimeoutMs);
     if (status != kUsbOk) {
+        NoteExchangeFailure(status);
         throw CUsbException(status);
     }
 }
@@ -45,14 +46,17 @@ void DeviceLink::ReceivePacket(Packet& packet) {
     uint32_t length = static_cast<uint32_t>(packet.bytes.size());
     UsbStatus status = inPipe.Read(packet.bytes.data(), length, readTimeoutMs);
     if (status != kUsbOk) {
+        NoteExchangeFailure(status);
         throw CUsbException(status);
     }
 }
 
 bool DeviceLink::OpenCartridge() {
     lastFailure_ = LinkFailure::NoCartridge;
+    lastRefused_ = 0;
+    lastExchangeFailure_ = kUsbOk;
     // Each search takes a fresh set; the previous one is released here.
-    deviceSet_ = TakeDeviceSet();
+    deviceSet_ = deviceSetSource_ ? deviceSetSource_() : TakeDeviceSet();
     if (!deviceSet_) {
         return false;
     }

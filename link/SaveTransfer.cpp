@@ -124,7 +124,8 @@ void BackUp(DeviceLink& link, const SaveBackupParams& params) {
     }
     uint32_t size = sizeReply.Word0();
     if (size > kMaxSaveImageSize) {
-        return;
+        // No game cartridge has so much save memory: the cartridge is not answering sensibly.
+        throw CUsbException(kUsbDataOverrun);
     }
     SaveRecord record;
     record.data.assign(size + kGameHeaderIdSize, 0);
@@ -197,6 +198,25 @@ void FinishWithoutExchange(const SaveRestoreParams& params) {
     FinishDeviceOperation(SaveOperation(params.link, params.notify, kSaveRestoreDone));
 }
 
+// A save that no game cartridge could have given is written only when the user says so.
+bool ConfirmUnusualSave(const SaveEntry& save, const SaveRecord& record) {
+    const unsigned kAsk = MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION;
+    if (SaveChecksum(record.data.data(), record.data.size()) != record.checksum &&
+        ShowMessage(
+            FormatText(NamedString("RestoreChecksumMismatch").c_str(), save.saveName.c_str()),
+            kAsk) != IDYES) {
+        return false;
+    }
+    size_t image = record.data.size() - kGameHeaderIdSize;
+    if (image > kLargestSaveMemory &&
+        ShowMessage(FormatText(NamedString("RestoreTooLarge").c_str(), save.saveName.c_str(),
+                               static_cast<unsigned>(image), kLargestSaveMemory),
+                    kAsk) != IDYES) {
+        return false;
+    }
+    return true;
+}
+
 bool ValidIndices(const SaveRestoreParams& params) {
     if (!params.store || params.gameIndex < 0 ||
         static_cast<size_t>(params.gameIndex) >= params.store->games.size()) {
@@ -241,6 +261,10 @@ void SaveRestoreWorker(const SaveRestoreParams& params) {
         // Without the 20 identification bytes there is nothing to compare with the inserted
         // game, and no image to write.
         ShowMessageId(258, MB_ICONEXCLAMATION);
+        FinishWithoutExchange(params);
+        return;
+    }
+    if (!ConfirmUnusualSave(save, record)) {
         FinishWithoutExchange(params);
         return;
     }

@@ -24,6 +24,9 @@ inline constexpr uint32_t kSaveUnsupported = 0xFFFFFFFFu;  // the firmware canno
 inline constexpr uint32_t kSaveNotFound = 0xFFFFFFFEu;     // no save on the game cartridge
 // Word 1 of the reply to the size packet of a restore: the cartridge only pretends.
 inline constexpr uint32_t kSavePretendRestore = 0xFFFFFFFFu;
+// The largest save memory a game cartridge has (128 KiB flash). A stored image larger than this
+// cannot have come from a game cartridge; it is restored only when the user insists.
+inline constexpr uint32_t kLargestSaveMemory = 131072;
 
 struct SaveBackupParams {
     MessageTarget* notify = nullptr;    // the saves page: WM_WORKER_DONE 0x1003
@@ -48,7 +51,10 @@ struct SaveRestoreParams {
 };
 
 // The workers on the calling thread. The questions and messages go through ShowMessage from
-// this thread; the GUI's hook carries them over to its own thread.
+// this thread; the GUI's hook carries them over to its own thread. A backup whose cartridge
+// reports a save larger than kMaxSaveImageSize fails as a broken link does (384); a restore of a
+// save whose checksum does not match its data, or whose image is larger than
+// kLargestSaveMemory, first says so and asks (No by default) before anything is sent.
 void SaveBackupWorker(const SaveBackupParams& params);
 void SaveRestoreWorker(const SaveRestoreParams& params);
 // The same on a new thread; the caller detaches or joins it.

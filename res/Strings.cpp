@@ -205,6 +205,20 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
          "again:\n"
          "  sudo cp 70-kobaltrix.rules /etc/udev/rules.d/\n"
          "  sudo udevadm control --reload-rules"},
+        {"CartListShortfall",
+         "%d game(s) and %d cheat(s) on your Kobaltrix cannot be shown here (empty games, cheats "
+         "without a name, repeated cheats); writing to the cartridge removes them."},
+        {"CartListShortfallWrite",
+         "Your Kobaltrix holds %d game(s) and %d cheat(s) that cannot be shown here\n(empty "
+         "games, cheats without a name, repeated cheats).\nWriting the list removes them from "
+         "the cartridge.\n\nWrite the list anyway?"},
+        {"RestoreChecksumMismatch",
+         "The game-save '%s' is damaged: its data does not match its checksum.\n\nRestore it "
+         "anyway?\n(This will erase the current game-save..)"},
+        {"RestoreTooLarge",
+         "The game-save '%s' holds %u bytes, more than the largest save memory of a GBA "
+         "cartridge (%u bytes).\n\nRestore it anyway?\n(This will erase the current "
+         "game-save..)"},
         // (end of link)
 
         // Texts of the online area.

@@ -28,6 +28,12 @@ const char kUsage[] =
     "  --unsupported-save     the game's save cannot be backed up\n"
     "  --pretend-restore      only pretend to write a save\n"
     "  --firmware-version HEX the firmware version to report\n"
+    "  --claim-games N        the code list reports N games, whatever follows\n"
+    "  --claim-cheats N       every game of the code list reports N cheats\n"
+    "  --claim-words N        every cheat of the code list reports N code words (at most 65535)\n"
+    "  --claim-save-size N    a backup reports a save of N bytes\n"
+    "  (after what it holds, a lying cartridge answers every further poll as it would\n"
+    "   any packet that is not a command)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -87,6 +93,16 @@ int main(int argc, char** argv) {
         } else if (flag == "--firmware-version") {
             good = value(number, 16) && number >= 0 && number <= 0xFFFFFFFFll;
             options.faults.firmwareVersion = static_cast<uint32_t>(number);
+        } else if (flag == "--claim-games" || flag == "--claim-cheats" ||
+                   flag == "--claim-save-size") {
+            good = value(number, 10) && number >= 0 && number <= 0xFFFFFFFFll;
+            uint32_t claimed = static_cast<uint32_t>(number);
+            (flag == "--claim-games"    ? options.faults.claimGames
+             : flag == "--claim-cheats" ? options.faults.claimCheats
+                                        : options.faults.claimSaveSize) = claimed;
+        } else if (flag == "--claim-words") {
+            good = value(number, 10) && number >= 0 && number <= 0xFFFF;
+            options.faults.claimWords = static_cast<uint16_t>(number);
         } else if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -21,6 +21,8 @@ struct SimOptions {
     bool denyAccess = false;       // --deny-access: the user may not open the cartridge
     CartFaults faults;             // --no-game --no-save --unsupported-save --pretend-restore
                                    // --firmware-version HEX --refuse CODE
+                                   // --claim-games --claim-cheats --claim-words
+                                   // --claim-save-size N
 };
 
 }  // namespace kx
