@@ -148,7 +148,9 @@ int RunSearch(const CliArgs& args) {
     if (args.words.size() != 2 || codes == saves) {
         return UsageError("usage: online search TEXT --codes|--saves");
     }
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     CliUpgradeAnswers answers(args.yes);
     Interaction* previous = SetInteraction(&answers);
     MessageQueue window;

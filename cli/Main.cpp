@@ -86,12 +86,15 @@ int UsageError(const std::string& text) {
     return kExitUsage;
 }
 
-void LoadProgramSettings() {
+bool LoadProgramSettings() {
     static bool loaded = false;
+    static bool damaged = false;
     if (!loaded) {
         loaded = true;
-        StartPage = ReadSettings();
+        StartPage = ReadSettings(&damaged);
     }
+    // A script must not go on in the default folder as if its own had been found.
+    return !damaged;
 }
 
 void PrintJson(const std::string& json) {

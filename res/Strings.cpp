@@ -150,6 +150,8 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"FinishedDownloading", "Finished Downloading\n'%s'"},
         {"DownloadingSetup", "Downloading latest version of PC software.."},
         {"CantOpenFile", "Can't open file '%s'"},
+        {"UnreadableFileKept",
+         "'%s' could not be read, so it has been kept as '%s' before being replaced"},
         {"UpgradeProgramText",
          "A new version of the Quarnibus software is available\nDo you wish to download it now?"},
         {"UpgradeFirmwareText",
