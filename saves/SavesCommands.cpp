@@ -299,9 +299,14 @@ bool RenameSaveGame(SaveStore& store, size_t gameIndex, const std::string& newNa
             continue;
         }
         record.gameName = newName;
+        // The game it joins may have a save of that name already.
+        FolderLock lock(FolderOf(save.path));
+        record.saveName =
+            store.DistinctSaveName(newName, record.saveName, FolderOf(save.path), save.path);
         std::string target = WriteTargetFor(save.path, record.version);
         if (WriteEditedSave(save.path, target, record)) {
             save.path = target;
+            save.saveName = record.saveName;
         }
     }
     return true;
