@@ -79,8 +79,9 @@ TEST_F(SaveNameClashTest, AnImportedSaveThatClashesIsListedUnderADistinctName) {
     EXPECT_EQ(stored, Stored("Slot_1.qbs"));
     EXPECT_EQ(SaveNameIn(stored), "SLOT 1 (3)");
     EXPECT_EQ(store_.SaveCount(), 3);
+    // The game is spelled as in the first file by name ("Other.qbs").
     EXPECT_EQ(NextStart(),
-              (std::vector<std::string>{"Zelda/Slot 1", "Zelda/slot 1 (2)", "Zelda/SLOT 1 (3)"}));
+              (std::vector<std::string>{"zelda/Slot 1", "zelda/slot 1 (2)", "zelda/SLOT 1 (3)"}));
     EXPECT_EQ(ReadFileOrEmpty(Stored("Slot.qbs")), SaveFileBytes("Zelda", "Slot 1", "", 24));
 }
 
