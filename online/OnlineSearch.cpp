@@ -11,6 +11,7 @@
 #include "online/Internet.h"
 #include "online/OdbcConnection.h"
 #include "online/OdbcRecordset.h"
+#include "online/OdbcSettingsCheck.h"
 #include "online/UpdateCheck.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1252.h"
@@ -153,6 +154,16 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
     OdbcConnection db;
     std::string connect = FormatText("%s;UID=%s;PWD=%s", info.connectString.c_str(),
                                      info.databaseUser.c_str(), info.databasePassword.c_str());
+    // The version file comes over the network: nothing in it may load code, open a file of the
+    // user's or become part of a statement.
+    std::string refused = RefusedConnectString(connect, OdbcConnection::RegisteredDrivers());
+    if (refused.empty()) {
+        refused = RefusedSqlSettings(info);
+    }
+    if (!refused.empty()) {
+        NoteError(request, refused);
+        return;
+    }
     if (!db.Open(connect, kOdbcTimeoutSeconds, kOdbcTimeoutSeconds)) {
         NoteError(request, "cannot connect to the online database: " + db.Error());
         return;
@@ -182,14 +193,12 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         request.lastKind = kind;
         ClearResults(request, kind);
         CheatAdder adder(request.codesResults);
-        std::string prepared = PrepareSearchText(localText);
-        std::string sql = kind == kSearchCodes ? BuildCodesQuery(info, prepared)
-                                               : BuildSavesQuery(info, prepared);
+        std::string sql = kind == kSearchCodes ? BuildCodesQuery(info) : BuildSavesQuery(info);
         if (TakeStop(request)) {
             return;
         }
         OdbcRecordset& set = kind == kSearchCodes ? codesSet : savesSet;
-        if (!set.Open(sql)) {
+        if (!set.Open(sql, {SearchPattern(localText)})) {
             NoteError(request, "the online query failed: " + db.Error());
             return;
         }
@@ -418,10 +427,17 @@ void SearchThreadProc(SearchRequest& request) {
     Post(request, WM_ONLINE_SEARCH_DONE, request.lastKind.load());
 }
 
-std::string PrepareSearchText(std::string_view text) {
-    std::string lower = ToLower1252(text);
-    ReplaceAll(lower, "'", "''");
-    return lower;
+std::string SearchPattern(std::string_view text) {
+    std::string pattern;
+    pattern.reserve(text.size() + 2);
+    for (char c : ToLower1252(text)) {
+        // "[" too: SQL Server reads it as the start of a set of characters.
+        if (c == kLikeEscape || c == '%' || c == '_' || c == '[') {
+            pattern += kLikeEscape;
+        }
+        pattern += c;
+    }
+    return pattern + "%";
 }
 
 std::string PlatformFilter(const std::string& column, const std::string& value) {
@@ -434,11 +450,11 @@ std::string PlatformFilter(const std::string& column, const std::string& value) 
 namespace {
 
 std::string QueryTail(const std::string& nameColumn, const std::string& table,
-                      const std::string& prepared, const std::string& platformColumn,
-                      const std::string& platformValue) {
+                      const std::string& platformColumn, const std::string& platformValue) {
     std::string sql = FormatText(" FROM %s", table.c_str());
     sql += FormatText(" WHERE ((LOWER(%s) LIKE ", nameColumn.c_str());
-    sql += FormatText("'%s%%')", prepared.c_str());
+    // The pattern is the statement's one parameter; a backslash escapes nothing here on any engine.
+    sql += FormatText("? ESCAPE '%c')", kLikeEscape);
     if (!EqualsNoCase(platformValue, "Any")) {
         sql += FormatText(" AND (LOWER(%s) = '%s'))", platformColumn.c_str(),
                           ToLower1252(platformValue).c_str());
@@ -450,21 +466,21 @@ std::string QueryTail(const std::string& nameColumn, const std::string& table,
 
 }  // namespace
 
-std::string BuildCodesQuery(const VersionInfo& info, const std::string& preparedText) {
+std::string BuildCodesQuery(const VersionInfo& info) {
     std::string sql =
         FormatText("SELECT CONVERT(varchar(254),%s) AS Gamename", info.codesGameNameColumn.c_str());
     sql += FormatText(", CONVERT(varchar(254),%s) AS Cheatname", info.codesCheatNameColumn.c_str());
     sql += FormatText(", CONVERT(varchar(1022),%s) AS Codes", info.codesCodesColumn.c_str());
     sql += FormatText(", CONVERT(varchar(254),%s) AS Notes", info.codesNotesColumn.c_str());
-    return sql + QueryTail(info.codesGameNameColumn, info.codesTable, preparedText,
-                           info.codesPlatformColumn, info.codesPlatformValue);
+    return sql + QueryTail(info.codesGameNameColumn, info.codesTable, info.codesPlatformColumn,
+                           info.codesPlatformValue);
 }
 
 bool SavesQueryHasNotes(const VersionInfo& info) {
     return !EqualsNoCase(info.savesNotesColumn, "NULL");
 }
 
-std::string BuildSavesQuery(const VersionInfo& info, const std::string& preparedText) {
+std::string BuildSavesQuery(const VersionInfo& info) {
     std::string sql =
         FormatText("SELECT CONVERT(varchar(254),%s) AS Gamename", info.savesGameNameColumn.c_str());
     sql += FormatText(", CONVERT(varchar(254),%s) AS Savename, ", info.savesSaveNameColumn.c_str());
@@ -472,8 +488,8 @@ std::string BuildSavesQuery(const VersionInfo& info, const std::string& prepared
     if (SavesQueryHasNotes(info)) {
         sql += FormatText(", CONVERT(varchar(254),%s) AS Notes", info.savesNotesColumn.c_str());
     }
-    return sql + QueryTail(info.savesGameNameColumn, info.savesTable, preparedText,
-                           info.savesPlatformColumn, info.savesPlatformValue);
+    return sql + QueryTail(info.savesGameNameColumn, info.savesTable, info.savesPlatformColumn,
+                           info.savesPlatformValue);
 }
 
 bool MapCodesRow(std::string_view cheatName, std::string_view codes, std::string_view notes,
