@@ -3,6 +3,7 @@
 // is reached from main through one Run...Command function.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx {
@@ -12,6 +13,7 @@ struct CliArgs {
     bool json = false;
     bool yes = false;
     bool no = false;
+    bool quiet = false;              // no progress on standard error
     std::vector<std::string> flags;  // other --options, as given
 
     bool HasFlag(const std::string& flag) const;
@@ -30,6 +32,27 @@ int UsageError(const std::string& text);
 bool LoadProgramSettings();
 // Prints the JSON text and a newline to standard output.
 void PrintJson(const std::string& json);
+// True once PrintJson has printed the command's object.
+bool JsonPrinted();
+
+// Prints "kobaltrix-cli: TEXT" (UTF-8) to standard error, keeps it as the reason for the JSON
+// error object and returns kExitFailed.
+int CommandFailed(const std::string& text);
+// The reason a failed command gives in its JSON "error" key (UTF-8): the last failure or message
+// shown, or a plain "failed" when there was none.
+std::string FailureReason();
+// Keeps a message the core showed (Windows-1252) as the possible reason of a failure.
+void NoteShownMessage(const std::string& text1252);
+// The same for a reason the companion gives itself (UTF-8).
+void NoteFailure(const std::string& utf8);
+
+// Converts a command-line argument (UTF-8) to the Windows-1252 bytes the core stores. A
+// character the code page cannot hold is refused with the same message the program shows,
+// naming the field (a named string such as "FieldSearchText") and the characters.
+bool ArgumentTo1252(const std::string& utf8, const char* fieldKey, std::string* out);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
 
 int RunCodesCommand(const CliArgs& args);
 int RunSavesCommand(const CliArgs& args);
