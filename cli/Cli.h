@@ -27,8 +27,9 @@ inline constexpr int kExitUsage = 2;
 // Prints a usage error to standard error and returns kExitUsage.
 int UsageError(const std::string& text);
 // Reads the settings as the program does (ProgramDirectory); commands that work on the
-// installed program's folder or its cartridge call it first.
-void LoadProgramSettings();
+// installed program's folder or its cartridge call it first, and stop with kExitFailed when it
+// returns false: a settings file is there but damaged (the reason has been printed).
+bool LoadProgramSettings();
 // Prints the JSON text and a newline to standard output.
 void PrintJson(const std::string& json);
 // True once PrintJson has printed the command's object.

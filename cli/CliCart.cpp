@@ -229,7 +229,9 @@ int BackUpCartSave(const CliArgs& args) {
     if (args.words.size() != 2) {
         return UsageError("usage: cart save backup");
     }
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     SaveStore store;
     store.LoadDirectory(PcSaveStorePattern());
     CoreMessages core;
@@ -261,7 +263,9 @@ int RestoreCartSave(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: cart save restore FILE");
     }
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     // The worker restores an entry of a store; this store holds the one file.
     SaveStore store;
     store.AddSaveFile(args.words[2]);

@@ -92,7 +92,9 @@ int ShowStore(const std::string& folder, bool json) {
 }
 
 int ImportSave(const std::string& path, bool json) {
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     std::string stored;
     if (!PcSaveStore().ImportSaveFile(path, &stored)) {
         return kExitFailed;

@@ -366,8 +366,9 @@ int UsageError(const std::string& text) {
     return kExitUsage;
 }
 
-void LoadProgramSettings() {
+bool LoadProgramSettings() {
     static bool loaded = false;
+    static bool damaged = false;
     if (!loaded) {
         loaded = true;
         // A new user's first command does the installer's part, as the program's first start.
@@ -375,8 +376,10 @@ void LoadProgramSettings() {
         if (!InstallOnFirstStart(&error)) {
             std::fprintf(stderr, "kobaltrix-cli: %s\n", error.c_str());
         }
-        StartPage = ReadSettings();
+        StartPage = ReadSettings(&damaged);
     }
+    // A script must not go on in the default folder as if its own had been found.
+    return !damaged;
 }
 
 void PrintJson(const std::string& json) {

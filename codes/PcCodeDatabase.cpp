@@ -2,6 +2,8 @@
 
 #include "app/Settings.h"
 #include "codes/CodeFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/UnreadableFile.h"
 #include "res/Constants.h"
 
 namespace kx {
@@ -13,7 +15,15 @@ std::string PcCodeDatabasePath() {
 }
 
 bool LoadPcCodeDatabase() {
-    return LoadCodeFile(PcCodeDatabase, PcCodeDatabasePath());
+    std::string path = PcCodeDatabasePath();
+    if (LoadCodeFile(PcCodeDatabase, path)) {
+        return true;
+    }
+    // The library starts empty; its first save must not take the refused file's cheats along.
+    if (PathTaken(path)) {
+        NoteUnreadableFile(path);
+    }
+    return false;
 }
 
 bool SavePcCodeDatabase() {

@@ -68,6 +68,8 @@ std::string LocalTimeStamp(std::time_t when) {
 
 // A free file name for the new save. When the hundred counters of one four-digit part are all
 // taken, other four-digit parts are tried instead of writing over a file.
+constexpr int kMaxBackupNameAttempts = 100;
+
 bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
                     const std::string& folder, std::string& path) {
     if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs")) {
@@ -87,13 +89,23 @@ void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
     std::string folder = SavedGamesDirectory();
     MakeDirectories(folder);
     std::string path;
-    if (!FreeBackupPath(record.gameName, record.saveName, folder, path)) {
+    // A name found free may be taken by another writer before this one writes: the file is
+    // created only where nothing is, else the next free name is tried.
+    NewFileResult written = NewFileResult::kTaken;
+    for (int attempt = 0; attempt < kMaxBackupNameAttempts && written == NewFileResult::kTaken;
+         ++attempt) {
+        if (!FreeBackupPath(record.gameName, record.saveName, folder, path)) {
+            break;
+        }
+        written = WriteNewSaveFile(path, record);
+    }
+    if (written == NewFileResult::kFailed) {
+        return;  // the writer has shown 256
+    }
+    if (written == NewFileResult::kTaken) {
         ShowMessage(FormatText(LoadString(256).c_str(), Utf8To1252(path).value_or(path).c_str()),
                     MB_ICONEXCLAMATION);
         return;
-    }
-    if (!WriteSaveFile(path, record)) {
-        return;  // the writer has shown 256
     }
     if (params.store) {
         params.store->AddSaveFile(path);

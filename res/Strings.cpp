@@ -152,6 +152,8 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"CantOpenFile", "Can't open file '%s'"},
         {"DownloadFailed",
          "The download of '%s' failed.\nNothing was saved; please try again later."},
+        {"UnreadableFileKept",
+         "'%s' could not be read, so it has been kept as '%s' before being replaced"},
         {"UpgradeProgramText",
          "A new version of the Quarnibus software is available\nDo you wish to download it now?"},
         {"UpgradeFirmwareText",
