@@ -2,7 +2,9 @@
 // Shared pieces of the command-line companion. Each command group lives in its own file and
 // is reached from main through one Run...Command function.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -13,9 +15,16 @@ struct CliArgs {
     bool yes = false;
     bool no = false;
     std::vector<std::string> flags;  // other --options, as given
+    // Options that take the next word as their value (--like SAVE, --name NAME), by name.
+    std::vector<std::pair<std::string, std::string>> values;
 
     bool HasFlag(const std::string& flag) const;
+    // The value of the option, or nullopt when it was not given.
+    std::optional<std::string> Value(const std::string& option) const;
 };
+
+// Options that take a value, for the dispatcher.
+bool OptionTakesValue(const std::string& option);
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
@@ -34,5 +43,6 @@ int RunCodesCommand(const CliArgs& args);
 int RunSavesCommand(const CliArgs& args);
 int RunCartCommand(const CliArgs& args);
 int RunOnlineCommand(const CliArgs& args);
+int RunUdevRuleCommand(const CliArgs& args);
 
 }  // namespace kx

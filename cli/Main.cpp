@@ -21,9 +21,16 @@ const char kUsage[] =
     "  install [DIR]                     create the settings and the program folder\n"
     "  codes show FILE | codes convert IN OUT\n"
     "  saves show FILE | saves store DIR | saves import FILE\n"
+    "  saves export-raw FILE.qbs OUT.sav\n"
+    "  saves import-raw FILE.sav (--cartridge | --like SAVE.qbs) [--name NAME]\n"
     "  cart version | cart codes read | cart codes write FILE\n"
     "  cart save backup | cart save restore FILE | cart firmware flash FILE\n"
-    "  online version | online search TEXT --codes|--saves | online download URL PATH\n";
+    "  online version | online search TEXT --codes|--saves | online download URL PATH\n"
+    "  udev-rule                         print the udev rule for the configured USB id\n"
+    "\n"
+    "The cartridge is looked for by its USB id vvvv:pppp (hexadecimal): KOBALTRIX_USB_ID,\n"
+    "else the settings value \"USB Id\", else 1d50:6b78. 'lsusb' lists the id of every\n"
+    "connected device (\"ID 1d50:6b78 ...\"); unplug and plug the cartridge to see which.\n";
 
 int AnswerOnTerminal(const std::string& text, unsigned type) {
     if (!::isatty(STDIN_FILENO)) {
@@ -72,6 +79,19 @@ int RunInstall(const CliArgs& args) {
 
 }  // namespace
 
+std::optional<std::string> CliArgs::Value(const std::string& option) const {
+    for (const auto& [name, value] : values) {
+        if (name == option) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool OptionTakesValue(const std::string& option) {
+    return option == "--like" || option == "--name";
+}
+
 bool CliArgs::HasFlag(const std::string& flag) const {
     for (const std::string& f : flags) {
         if (f == flag) {
@@ -117,6 +137,11 @@ int main(int argc, char** argv) {
         } else if (word == "--help" || word == "-h") {
             std::fputs(kUsage, stdout);
             return kExitOk;
+        } else if (OptionTakesValue(word)) {
+            if (i + 1 >= argc) {
+                return UsageError(word + " needs a value");
+            }
+            args.values.emplace_back(word, argv[++i]);
         } else if (word.rfind("--", 0) == 0) {
             args.flags.push_back(word);
         } else if (group.empty()) {
@@ -146,6 +171,9 @@ int main(int argc, char** argv) {
     }
     if (group == "online") {
         return RunOnlineCommand(args);
+    }
+    if (group == "udev-rule") {
+        return RunUdevRuleCommand(args);
     }
     return UsageError("unknown command group '" + group + "'");
 }
