@@ -5,6 +5,7 @@
 // preload library when started without it.
 
 #include <gtest/gtest.h>
+#include <linux/ioctl.h>
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -15,11 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/Settings.h"
 #include "link/CartState.h"
 #include "link/DeviceLink.h"
 #include "link/SaveTransfer.h"
@@ -94,6 +97,12 @@ class EmulatedCartridge {
         gulong request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         if (unplugged_) {
+            // As the kernel has it once the device is gone: the URBs it killed can still be
+            // reaped, then every request fails with ENODEV.
+            if ((request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) &&
+                !reapable_.empty()) {
+                return Reap(client, arg);
+            }
             Note("after unplug");
             umockdev_ioctl_client_complete(client, -1, ENODEV);
             return TRUE;
@@ -132,6 +141,11 @@ class EmulatedCartridge {
                 Note("getdriver");
                 umockdev_ioctl_client_complete(client, -1, ENODATA);
                 return TRUE;
+            case USBDEVFS_IOCTL:
+                // Giving the interface back to a kernel driver after release: it has none.
+                Note("attach-driver");
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+                return TRUE;
             case USBDEVFS_SUBMITURB:
                 return Submit(client, arg);
             case USBDEVFS_REAPURB:
@@ -153,6 +167,7 @@ class EmulatedCartridge {
     struct Done {
         UMockdevIoctlData* urb;
         Packet answer;  // what an IN URB carries back
+        int status;     // the URB's completion status
     };
 
     void Note(const std::string& text) { requests_.push_back(text); }
@@ -182,9 +197,15 @@ class EmulatedCartridge {
         Note(out ? "submit out" : "submit in");
         Behaviour now = behaviour.load();
         if (out && now == Behaviour::UnplugAfter && answered_ >= unplugAfter.load()) {
-            // Pulled out while this packet is on its way: nothing more is ever answered.
+            // Pulled out while this packet is on its way: the kernel kills it and every other
+            // URB in flight (status -ESHUTDOWN), and nothing more is ever answered.
             unplugged_ = true;
-            pending_.push_back(urbData);
+            Note("unplugged");
+            for (UMockdevIoctlData* inFlight : pending_) {
+                reapable_.push_back(Done{inFlight, {}, -ESHUTDOWN});
+            }
+            pending_.clear();
+            reapable_.push_back(Done{urbData, {}, -ESHUTDOWN});
             umockdev_ioctl_data_unref(buffer);
             umockdev_ioctl_client_complete(client, 0, 0);
             if (onUnplug) {
@@ -197,9 +218,9 @@ class EmulatedCartridge {
             std::memcpy(packet.bytes.data(), buffer->data, 8);
             answers_.push_back(cartridge_.Answer(packet));
             ++answered_;
-            reapable_.push_back(Done{urbData, {}});
+            reapable_.push_back(Done{urbData, {}, 0});
         } else if (!out && !answers_.empty()) {
-            reapable_.push_back(Done{urbData, answers_.front()});
+            reapable_.push_back(Done{urbData, answers_.front(), 0});
             answers_.pop_front();
         } else {
             pending_.push_back(urbData);  // stays on its way until discarded
@@ -221,8 +242,9 @@ class EmulatedCartridge {
             Done done = reapable_.front();
             reapable_.pop_front();
             urbData = done.urb;
+            status = done.status;
             auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
-            if (urb->endpoint == kInEndpoint) {
+            if (urb->endpoint == kInEndpoint && status == 0) {
                 std::memcpy(urb->buffer, done.answer.bytes.data(), 8);
             }
             urb->actual_length = 8;
@@ -378,9 +400,9 @@ TEST_F(LibUsbCartridge, TheConfiguredIdIsFoundBehindForeignDevicesAndResetInOrde
         }
     }
     // Claimed, reset (libusb claims again after it), both pipes reset, packets, released.
-    std::vector<std::string> expected = {"capabilities",  "claim",  "release",
-                                         "reset",         "claim",  "clear-halt 81",
-                                         "clear-halt 02", "release"};
+    std::vector<std::string> expected = {"capabilities",  "claim",   "release",
+                                         "reset",         "claim",   "clear-halt 81",
+                                         "clear-halt 02", "release", "attach-driver"};
     EXPECT_EQ(requests, expected);
     EXPECT_GT(cartridge_->PacketsAnswered(), 0);
 }
@@ -476,6 +498,17 @@ TEST_F(LibUsbCartridge, ACartridgeUnpluggedMidTransferFailsTheBackupPromptly) {
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(cartridge_->PacketsAnswered(), 200);
     ProgramDirectory = oldProgramDirectory;
+
+    // Once the system has reported the removal, the search no longer finds a cartridge.
+    Clock::time_point removal = Clock::now();
+    bool gone = false;
+    while (!gone && Clock::now() - removal < std::chrono::seconds(10)) {
+        gone = !link.EnsureOpen() && link.LastFailure() == LinkFailure::NoCartridge;
+        link.CloseCartridge();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(ForeignRequests(), 0);
 }
 
 }  // namespace
