@@ -75,7 +75,7 @@ double RawFetch(const std::string& connect, kx::VersionInfo& info, const std::st
     auto start = Clock::now();
     kx::OdbcRecordset set(connection, {255, 255, 1023, 255}, 50);
     *rows = 0;
-    if (set.Open(kx::BuildCodesQuery(info, kx::PrepareSearchText(text), form))) {
+    if (set.Open(kx::BuildCodesQuery(info, form), {kx::SearchPattern(text)})) {
         while (!set.IsEOF()) {
             *rows += set.RowsFetched();
             set.FetchNext();
@@ -113,6 +113,11 @@ int RunProgram(std::vector<std::string> args) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The statement with its parameter written in, for psql's EXPLAIN.
+std::string WithPattern(std::string sql, const std::string& pattern) {
+    return sql.replace(sql.find('?'), 1, "'" + pattern + "'");
 }
 
 struct EngineRun {
@@ -184,8 +189,8 @@ int main() {
             return 1;
         }
         std::string version = root + "/version-" + tag + ".txt";
-        WriteFileAtomically(version, test::OdbcVersionFile(test::SqliteConnectString(sqlite),
-                                                           "GBA", "Any"));
+        WriteFileAtomically(version,
+                            test::OdbcVersionFile(test::SqliteConnectString(sqlite), "GBA", "Any"));
         double sqliteMade = Seconds(made);
         auto loaded = Clock::now();
         if (RunProgram({std::string(KX_BINARY_DIR) + "/kx-export-db", version, "--postgres",
@@ -216,11 +221,12 @@ int main() {
             }
             double selective = 0;
             size_t selectiveFound = TimedSearch(engine.info, "game 1234", &selective);
-            std::printf("%s, %d rows: search '%s' %zu results in %.0f ms (%.0f rows/s), raw block "
-                        "fetch %zu rows in %.0f ms; search 'game 1234' %zu results in %.1f ms\n",
-                        engine.name.c_str(), rows, text.c_str(), found, Median(search) * 1000,
-                        found / Median(search), fetched, Median(raw) * 1000, selectiveFound,
-                        selective * 1000);
+            std::printf(
+                "%s, %d rows: search '%s' %zu results in %.0f ms (%.0f rows/s), raw block "
+                "fetch %zu rows in %.0f ms; search 'game 1234' %zu results in %.1f ms\n",
+                engine.name.c_str(), rows, text.c_str(), found, Median(search) * 1000,
+                found / Median(search), fetched, Median(raw) * 1000, selectiveFound,
+                selective * 1000);
             ratios.push_back(FormatText("RATIO odbc_search_vs_raw_fetch_%s_%s %.2f (goal <= 2.0)",
                                         engine.name.c_str(), tag.c_str(),
                                         Median(search) / Median(raw)));
@@ -229,8 +235,8 @@ int main() {
             std::string plan;
             postgres.Psql(database,
                           "EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) " +
-                              BuildCodesQuery(engines[1].info, PrepareSearchText("game 1234"),
-                                              CutForm::Cast) +
+                              WithPattern(BuildCodesQuery(engines[1].info, CutForm::Cast),
+                                          SearchPattern("game 1234")) +
                               ";\n",
                           &plan);
             std::printf("PostgreSQL plan of the search 'game 1234' over %d rows:\n%s", rows,
@@ -240,9 +246,10 @@ int main() {
             std::printf("PostgreSQL, 1 client: %.1f searches/s, %.0f results/s, a search %.1f ms\n",
                         perSecond, resultsPerSecond, alone * 1000);
             ConcurrentSearches(engines[1], 8, 15.0, &perSecond, &resultsPerSecond, &one);
-            std::printf("PostgreSQL, 8 clients at once: %.1f searches/s, %.0f results/s, a search "
-                        "%.1f ms\n",
-                        perSecond, resultsPerSecond, one * 1000);
+            std::printf(
+                "PostgreSQL, 8 clients at once: %.1f searches/s, %.0f results/s, a search "
+                "%.1f ms\n",
+                perSecond, resultsPerSecond, one * 1000);
             // Eight clients on this machine's cores: one search may take up to eight times as
             // long, no more.
             ratios.push_back(FormatText(

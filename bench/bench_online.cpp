@@ -144,7 +144,7 @@ int main() {
         auto start = Clock::now();
         OdbcRecordset set(connection, {255, 255, 1023, 255}, 50);
         size_t count = 0;
-        if (set.Open(BuildCodesQuery(odbcInfo, PrepareSearchText("")))) {
+        if (set.Open(BuildCodesQuery(odbcInfo), {SearchPattern("")})) {
             while (!set.IsEOF()) {
                 count += set.RowsFetched();
                 set.FetchNext();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -35,6 +36,9 @@ class OdbcConnection {
     uint32_t QueryTimeoutSeconds() const { return queryTimeout_; }
     const std::string& Error() const { return error_; }
     void SetError(std::string error) { error_ = std::move(error); }
+
+    // The driver names the ODBC configuration registers (odbcinst.ini).
+    static std::vector<std::string> RegisteredDrivers();
 
     // The diagnostics of a handle ("SQLSTATE: message"), for error reports.
     static std::string Diagnostics(short handleType, void* handle);

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace kx {
@@ -19,7 +20,7 @@ OdbcRecordset::~OdbcRecordset() {
     Close();
 }
 
-bool OdbcRecordset::Open(const std::string& sql) {
+bool OdbcRecordset::Open(const std::string& sql, const std::vector<std::string>& parameters) {
     Close();
     failed_ = false;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -44,6 +45,21 @@ bool OdbcRecordset::Open(const std::string& sql) {
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetchedRaw_, 0);
 
+    parameters_ = parameters;
+    parameterLengths_.assign(parameters_.size(), 0);
+    for (size_t p = 0; p < parameters_.size(); ++p) {
+        std::string& value = parameters_[p];
+        parameterLengths_[p] = static_cast<SQLLEN>(value.size());
+        if (!SQL_SUCCEEDED(SQLBindParameter(
+                stmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                std::max<SQLULEN>(1, value.size()), 0, value.data(),
+                static_cast<SQLLEN>(value.size() + 1), &parameterLengths_[p]))) {
+            connection_.SetError(OdbcConnection::Diagnostics(SQL_HANDLE_STMT, stmt));
+            Close();
+            failed_ = true;
+            return false;
+        }
+    }
     if (!SQL_SUCCEEDED(SQLExecDirect(
             stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS))) {
         connection_.SetError(OdbcConnection::Diagnostics(SQL_HANDLE_STMT, stmt));

@@ -20,8 +20,9 @@ class OdbcRecordset {
     OdbcRecordset(const OdbcRecordset&) = delete;
     OdbcRecordset& operator=(const OdbcRecordset&) = delete;
 
-    // Executes the query and fetches the first rowset. False on a database error.
-    bool Open(const std::string& sql);
+    // Executes the query and fetches the first rowset. False on a database error. Each "?" of
+    // the statement takes the next parameter, bound as text: values never become SQL.
+    bool Open(const std::string& sql, const std::vector<std::string>& parameters = {});
     bool IsOpen() const { return stmt_ != nullptr; }
     // No row in the current rowset: the result set is exhausted (or was empty).
     bool IsEOF() const { return rowsFetched_ == 0; }
@@ -45,6 +46,8 @@ class OdbcRecordset {
     std::vector<size_t> columnBytes_;
     size_t rowsetSize_;
     void* stmt_ = nullptr;
+    std::vector<std::string> parameters_;  // kept until the statement is closed
+    std::vector<long> parameterLengths_;   // SQLLEN per parameter
     std::vector<std::vector<char>> buffers_;
     std::vector<std::vector<long>> lengths_;  // SQLLEN per row
     std::vector<unsigned short> rowStatus_;   // SQLUSMALLINT per row

@@ -14,6 +14,7 @@
 #include "online/Internet.h"
 #include "online/OdbcConnection.h"
 #include "online/OdbcRecordset.h"
+#include "online/OdbcSettingsCheck.h"
 #include "online/UpdateCheck.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1252.h"
@@ -170,6 +171,16 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
     OdbcConnection db;
     std::string connect = FormatText("%s;UID=%s;PWD=%s", info.connectString.c_str(),
                                      info.databaseUser.c_str(), info.databasePassword.c_str());
+    // The version file comes over the network: nothing in it may load code, open a file of the
+    // user's or become part of a statement.
+    std::string refused = RefusedConnectString(connect, OdbcConnection::RegisteredDrivers());
+    if (refused.empty()) {
+        refused = RefusedSqlSettings(info);
+    }
+    if (!refused.empty()) {
+        NoteError(request, refused);
+        return;
+    }
     if (!db.Open(connect, kOdbcTimeoutSeconds, kOdbcTimeoutSeconds)) {
         NoteError(request, "cannot connect to the online database: " + db.Error());
         return;
@@ -202,14 +213,13 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         request.lastKind = kind;
         ClearResults(request, kind);
         CheatAdder adder(request.codesResults);
-        std::string prepared = PrepareSearchText(localText);
-        std::string sql = kind == kSearchCodes ? BuildCodesQuery(info, prepared, form)
-                                               : BuildSavesQuery(info, prepared, form);
+        std::string sql =
+            kind == kSearchCodes ? BuildCodesQuery(info, form) : BuildSavesQuery(info, form);
         if (TakeStop(request)) {
             return;
         }
         OdbcRecordset& set = kind == kSearchCodes ? codesSet : savesSet;
-        if (!set.Open(sql)) {
+        if (!set.Open(sql, {SearchPattern(localText)})) {
             NoteError(request, "the online query failed: " + db.Error());
             return;
         }
@@ -438,10 +448,17 @@ void SearchThreadProc(SearchRequest& request) {
     Post(request, WM_ONLINE_SEARCH_DONE, request.lastKind.load());
 }
 
-std::string PrepareSearchText(std::string_view text) {
-    std::string lower = ToLower1252(text);
-    ReplaceAll(lower, "'", "''");
-    return lower;
+std::string SearchPattern(std::string_view text) {
+    std::string pattern;
+    pattern.reserve(text.size() + 2);
+    for (char c : ToLower1252(text)) {
+        // "[" too: SQL Server reads it as the start of a set of characters.
+        if (c == kLikeEscape || c == '%' || c == '_' || c == '[') {
+            pattern += kLikeEscape;
+        }
+        pattern += c;
+    }
+    return pattern + "%";
 }
 
 std::string PlatformFilter(const std::string& column, const std::string& value) {
@@ -454,11 +471,11 @@ std::string PlatformFilter(const std::string& column, const std::string& value) 
 namespace {
 
 std::string QueryTail(const std::string& nameColumn, const std::string& table,
-                      const std::string& prepared, const std::string& platformColumn,
-                      const std::string& platformValue) {
+                      const std::string& platformColumn, const std::string& platformValue) {
     std::string sql = FormatText(" FROM %s", table.c_str());
     sql += FormatText(" WHERE ((LOWER(%s) LIKE ", nameColumn.c_str());
-    sql += FormatText("'%s%%')", prepared.c_str());
+    // The pattern is the statement's one parameter; a backslash escapes nothing here on any engine.
+    sql += FormatText("? ESCAPE '%c')", kLikeEscape);
     if (!EqualsNoCase(platformValue, "Any")) {
         sql += FormatText(" AND (LOWER(%s) = '%s'))", platformColumn.c_str(),
                           ToLower1252(platformValue).c_str());
@@ -470,39 +487,21 @@ std::string QueryTail(const std::string& nameColumn, const std::string& table,
 
 }  // namespace
 
-CutForm ChooseCutForm(const std::string& dbmsName, uint32_t convertFunctions) {
-    if (EqualsNoCase(dbmsName, "PostgreSQL")) {
-        return CutForm::Cast;
-    }
-    bool cast = (convertFunctions & SQL_FN_CVT_CAST) != 0;
-    bool convert = (convertFunctions & SQL_FN_CVT_CONVERT) != 0;
-    return cast && !convert ? CutForm::Cast : CutForm::Convert;
-}
-
-std::string CutToVarchar(CutForm form, size_t n, const std::string& column) {
-    if (form == CutForm::Cast) {
-        return FormatText("CAST(%s AS varchar(%zu))", column.c_str(), n);
-    }
-    return FormatText("CONVERT(varchar(%zu),%s)", n, column.c_str());
-}
-
-std::string BuildCodesQuery(const VersionInfo& info, const std::string& preparedText,
-                            CutForm form) {
+std::string BuildCodesQuery(const VersionInfo& info, CutForm form) {
     std::string sql =
         "SELECT " + CutToVarchar(form, 254, info.codesGameNameColumn) + " AS Gamename";
     sql += ", " + CutToVarchar(form, 254, info.codesCheatNameColumn) + " AS Cheatname";
     sql += ", " + CutToVarchar(form, 1022, info.codesCodesColumn) + " AS Codes";
     sql += ", " + CutToVarchar(form, 254, info.codesNotesColumn) + " AS Notes";
-    return sql + QueryTail(info.codesGameNameColumn, info.codesTable, preparedText,
-                           info.codesPlatformColumn, info.codesPlatformValue);
+    return sql + QueryTail(info.codesGameNameColumn, info.codesTable, info.codesPlatformColumn,
+                           info.codesPlatformValue);
 }
 
 bool SavesQueryHasNotes(const VersionInfo& info) {
     return !EqualsNoCase(info.savesNotesColumn, "NULL");
 }
 
-std::string BuildSavesQuery(const VersionInfo& info, const std::string& preparedText,
-                            CutForm form) {
+std::string BuildSavesQuery(const VersionInfo& info, CutForm form) {
     std::string sql =
         "SELECT " + CutToVarchar(form, 254, info.savesGameNameColumn) + " AS Gamename";
     sql += ", " + CutToVarchar(form, 254, info.savesSaveNameColumn) + " AS Savename, ";
@@ -510,8 +509,8 @@ std::string BuildSavesQuery(const VersionInfo& info, const std::string& prepared
     if (SavesQueryHasNotes(info)) {
         sql += ", " + CutToVarchar(form, 254, info.savesNotesColumn) + " AS Notes";
     }
-    return sql + QueryTail(info.savesGameNameColumn, info.savesTable, preparedText,
-                           info.savesPlatformColumn, info.savesPlatformValue);
+    return sql + QueryTail(info.savesGameNameColumn, info.savesTable, info.savesPlatformColumn,
+                           info.savesPlatformValue);
 }
 
 bool MapCodesRow(std::string_view cheatName, std::string_view codes, std::string_view notes,

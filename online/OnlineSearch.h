@@ -94,12 +94,17 @@ CutForm PrepareSession(OdbcConnection& db);
 std::string CutToVarchar(CutForm form, size_t n, const std::string& column);
 
 // The pieces of the ODBC search, public for the database export tool and the tests.
-std::string PrepareSearchText(std::string_view text);  // lower case, every "'" doubled
+// The escape character of the LIKE pattern: not a backslash, which some engines also read as an
+// escape inside the statement's own literals.
+inline constexpr char kLikeEscape = '!';
+// The statement's parameter for the typed text: lower case, with LIKE's wildcards and the escape
+// character escaped so that they match themselves, and "%" after it (names beginning with it).
+std::string SearchPattern(std::string_view text);
 std::string PlatformFilter(const std::string& column, const std::string& value);
-std::string BuildCodesQuery(const VersionInfo& info, const std::string& preparedText,
-                            CutForm form = CutForm::Convert);
-std::string BuildSavesQuery(const VersionInfo& info, const std::string& preparedText,
-                            CutForm form = CutForm::Convert);
+// The queries take the search pattern as their one parameter ("LIKE ? ESCAPE '!'"), and cut
+// their columns in the form the engine has.
+std::string BuildCodesQuery(const VersionInfo& info, CutForm form = CutForm::Convert);
+std::string BuildSavesQuery(const VersionInfo& info, CutForm form = CutForm::Convert);
 bool SavesQueryHasNotes(const VersionInfo& info);
 // A codes row as a cheat (unchecked, its on flag in `flags`); false when the code text holds no
 // valid code line.

@@ -5,11 +5,12 @@
 
 #include <cstdio>
 
-#include "app/Settings.h"
 #include "online/Sha256.h"
+#include "online/SignedDownload.h"
 #include "online/VersionInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 
@@ -17,6 +18,8 @@ extern char** environ;
 
 namespace kx {
 namespace {
+
+constexpr char kSetupFolderPrefix[] = "kobaltrix-setup-";
 
 bool IsPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -36,28 +39,38 @@ SetupLaunchResult LaunchSetup(const std::string& programLocation, const std::str
                               const std::string& expectedSha256,
                               const DownloadDialogRunner& runDownloadDialog) {
     if (!IsPlainFileName(setupFileName)) {
-        ShowMessageId(342);
+        ShowMessageId(kSetupLaunchFailed);
         return SetupLaunchResult::Failed;
     }
-    std::string destination = ProgramDirectory + setupFileName;
+    // A folder of its own, so that no name the version file gives can replace a file of the
+    // user's (the code database, a save) and nobody else can swap the program before it starts.
+    PrivateFolder folder(kSetupFolderPrefix);
+    if (!folder.Made()) {
+        ShowMessageId(kSetupLaunchFailed);
+        return SetupLaunchResult::Failed;
+    }
+    std::string destination = folder.File(setupFileName);
     int result =
         runDownloadDialog({programLocation}, {destination}, NamedString("DownloadingSetup"));
     if (result != IDOK) {
         return SetupLaunchResult::Cancelled;
     }
-    if (!MatchesDigest(destination, expectedSha256)) {
-        std::remove(destination.c_str());
-        ShowMessageId(342);
+    if (!MatchesDigest(destination, expectedSha256) ||
+        CheckDownloadSignature(programLocation, destination) != DownloadSignature::kValid) {
+        folder.RemoveFiles();
+        ShowMessageId(kSetupLaunchFailed);
         return SetupLaunchResult::Failed;
     }
-    ::chmod(destination.c_str(), 0755);
+    ::chmod(destination.c_str(), 0700);
     const char* argv[] = {destination.c_str(), nullptr};
     pid_t pid = -1;
     if (::posix_spawn(&pid, destination.c_str(), nullptr, nullptr, const_cast<char**>(argv),
                       environ) != 0) {
-        ShowMessageId(342);
+        folder.RemoveFiles();
+        ShowMessageId(kSetupLaunchFailed);
         return SetupLaunchResult::Failed;
     }
+    folder.Keep();  // the setup runs from it
     return SetupLaunchResult::Started;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
-// Downloading the newest setup program into the program folder and starting it; the program then
-// ends with exit code 1 so the setup can replace it.
+// Downloading the newest setup program into a fresh private folder and starting it once its
+// signature shows the maker made it; the program then ends with exit code 1 so the setup can
+// replace it.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace kx {
+
+inline constexpr int kSetupLaunchFailed = 342;  // "Couldn't launch the setup program!"
 
 enum class SetupLaunchResult {
     Cancelled,  // the download dialog ended with Cancel: nothing more happens
@@ -20,9 +23,11 @@ using DownloadDialogRunner =
     std::function<int(const std::vector<std::string>& urls,
                       const std::vector<std::string>& destinations, const std::string& statusText)>;
 
-// programLocation and setupFileName come from the version file; expectedSha256, when not empty,
-// must match the downloaded file before it is started. A setup file name that is not a plain
-// file name (empty, ".", "..", or holding a "/") is refused with 342.
+// programLocation and setupFileName come from the version file. The setup is fetched into a new
+// private folder under that name and started only when its signature (programLocation +
+// ".minisig") verifies against a trusted key and, when expectedSha256 is not empty, its digest
+// matches; otherwise it is removed and 342 shown. A setup file name that is not a plain file
+// name (empty, ".", "..", or holding a "/") is refused with 342 before anything is fetched.
 SetupLaunchResult LaunchSetup(const std::string& programLocation, const std::string& setupFileName,
                               const std::string& expectedSha256,
                               const DownloadDialogRunner& runDownloadDialog);

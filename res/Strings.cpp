@@ -219,6 +219,9 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of link)
 
         // Texts of the online area.
+        {"FirmwareNotSigned",
+         "The downloaded firmware is not signed by Morvanta, so it was not written to your "
+         "Kobaltrix.\nThe file has been removed."},
         // (end of online)
 
         // Texts of the gui area.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app/Settings.h"
@@ -9,6 +11,7 @@
 #include "online/Sha256.h"
 #include "platform/AtomicFile.h"
 #include "tests/support/OnlineTestEnv.h"
+#include "tests/support/TestSigner.h"
 #include "ui/MyAdFeed.h"
 
 namespace kx {
@@ -198,7 +201,8 @@ TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
 class SetupLaunchTest : public DownloadTest {
   protected:
     std::string Marker() const { return env_.Dir() + "setup-ran"; }
-    std::string Script() const { return "#!/bin/sh\necho ran > '" + Marker() + "'\n"; }
+    // The setup notes where it was started from.
+    std::string Script() const { return "#!/bin/sh\necho \"$0\" > '" + Marker() + "'\n"; }
     static int Run(const std::vector<std::string>& urls, const std::vector<std::string>& dests,
                    const std::string& status) {
         EXPECT_EQ(status, "Downloading latest version of PC software..");
@@ -210,21 +214,51 @@ class SetupLaunchTest : public DownloadTest {
         }
         return FileExists(Marker());
     }
+    // The folders the setup launch left in the temporary folder.
+    std::vector<std::string> LeftInTemp() const {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) {
+            left.push_back(entry.path().filename().string());
+        }
+        return left;
+    }
+
+    test::TempDir temp_;
+    test::EnvGuard tmpdir_{"TMPDIR", temp_.Path()};
+    test::TestSigner signer_;
 };
 
-TEST_F(SetupLaunchTest, DownloadedSetupIsStartedFromTheProgramFolder) {
-    env_.Server().Put("/setup/KobaltrixSetup.sh", Script());
+TEST_F(SetupLaunchTest, SignedSetupIsStartedFromAPrivateFolder) {
+    signer_.PutSigned(env_.Server(), "/setup/KobaltrixSetup.sh", Script());
     SetupLaunchResult result = LaunchSetup(env_.Server().Url("/setup/KobaltrixSetup.sh"),
                                            "KobaltrixSetup.sh", Sha256Hex(Script()), Run);
     EXPECT_EQ(result, SetupLaunchResult::Started);
-    EXPECT_EQ(ReadFileOrEmpty(ProgramDirectory + "KobaltrixSetup.sh"), Script());
-    EXPECT_TRUE(WaitForMarker());
+    ASSERT_TRUE(WaitForMarker());
+    std::string started = ReadFileOrEmpty(Marker());
+    ASSERT_FALSE(started.empty());
+    started.pop_back();  // the line feed
+    EXPECT_EQ(started.rfind(temp_.Path() + "kobaltrix-setup-", 0), 0u) << started;
+    EXPECT_EQ(ReadFileOrEmpty(started), Script());
+    struct stat folder {};
+    ASSERT_EQ(::stat(started.substr(0, started.rfind('/')).c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    EXPECT_FALSE(FileExists(ProgramDirectory + "KobaltrixSetup.sh"));
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 
 TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
-    env_.Server().Put("/setup/s.sh", Script());
-    env_.Server().Put("/setup/garbage.bin", std::string("\x01\x02\x03 not a program"));
+    signer_.PutSigned(env_.Server(), "/setup/s.sh", Script());
+    signer_.PutSigned(env_.Server(), "/setup/garbage.bin",
+                      std::string("\x01\x02\x03 not a program"));
+    env_.Server().Put("/setup/unsigned.sh", Script());
+    env_.Server().Put("/setup/other-key.sh", Script());
+    env_.Server().Put("/setup/other-key.sh.minisig",
+                      MinisignSecretKey::Generate().Sign(Script(), "not the maker"));
+    env_.Server().Put("/setup/swapped.sh", Script());
+    env_.Server().Put("/setup/swapped.sh.minisig", signer_.Sign("#!/bin/sh\necho other\n"));
+    env_.Server().Put("/setup/garbled.sh", Script());
+    env_.Server().Put("/setup/garbled.sh.minisig", "untrusted comment: x\nnot base64\n");
     struct Case {
         const char* name;
         const char* path;
@@ -241,6 +275,13 @@ TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
         {"name leaves the folder", "/setup/s.sh", "../s.sh", "", SetupLaunchResult::Failed, true,
          false},
         {"empty name", "/setup/s.sh", "", "", SetupLaunchResult::Failed, true, false},
+        {"no signature", "/setup/unsigned.sh", "u.sh", "", SetupLaunchResult::Failed, true, true},
+        {"signed by another key", "/setup/other-key.sh", "o.sh", "", SetupLaunchResult::Failed,
+         true, true},
+        {"signature of another file", "/setup/swapped.sh", "w.sh", "", SetupLaunchResult::Failed,
+         true, true},
+        {"signature not readable", "/setup/garbled.sh", "b.sh", "", SetupLaunchResult::Failed, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,8 +293,26 @@ TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
         if (c.result == SetupLaunchResult::Failed && c.requested && !c.digest.empty()) {
             EXPECT_FALSE(FileExists(ProgramDirectory + c.fileName));
         }
+        // Whatever was fetched is gone with its folder unless the setup was started.
+        EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
     }
     EXPECT_FALSE(FileExists(Marker()));
+}
+
+// The version file names the file the setup is stored under; the user's code database keeps its
+// bytes whether the setup is refused or started.
+TEST_F(SetupLaunchTest, ASetupNamedLikeTheCodeDatabaseNeverReplacesIt) {
+    const std::string database = ProgramDirectory + "PCDatabase.qbc";
+    test::WriteFileOrFail(database, "the user's codes");
+    env_.Server().Put("/setup/unsigned.qbc", Script());
+    EXPECT_EQ(LaunchSetup(env_.Server().Url("/setup/unsigned.qbc"), "PCDatabase.qbc", "", Run),
+              SetupLaunchResult::Failed);
+    EXPECT_EQ(ReadFileOrEmpty(database), "the user's codes");
+    signer_.PutSigned(env_.Server(), "/setup/signed.qbc", Script());
+    EXPECT_EQ(LaunchSetup(env_.Server().Url("/setup/signed.qbc"), "PCDatabase.qbc", "", Run),
+              SetupLaunchResult::Started);
+    EXPECT_TRUE(WaitForMarker());
+    EXPECT_EQ(ReadFileOrEmpty(database), "the user's codes");
 }
 
 }  // namespace

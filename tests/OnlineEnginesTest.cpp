@@ -56,10 +56,10 @@ TEST(CutFormTest, ChosenFromWhatTheDriverReports) {
     info.codesNotesColumn = "N";
     info.codesTable = "T";
     info.codesPlatformValue = "Any";
-    EXPECT_EQ(BuildCodesQuery(info, "golf", CutForm::Cast),
+    EXPECT_EQ(BuildCodesQuery(info, CutForm::Cast),
               "SELECT CAST(G AS varchar(254)) AS Gamename, CAST(C AS varchar(254)) AS Cheatname, "
               "CAST(K AS varchar(1022)) AS Codes, CAST(N AS varchar(254)) AS Notes FROM T WHERE "
-              "((LOWER(G) LIKE 'golf%'))");
+              "((LOWER(G) LIKE ? ESCAPE '!'))");
 }
 
 std::vector<TestCodeRow> CodeRows() {
@@ -283,6 +283,11 @@ TEST_F(OnlineEngines, TheCompanionPrintsTheSameSearchFromEitherEngine) {
     EXPECT_NE(printed["sqlite"].find("\"Hole in one\""), std::string::npos) << printed["sqlite"];
 }
 
+// The statement with its parameter written in, for psql's EXPLAIN.
+std::string WithPattern(std::string sql, const std::string& pattern) {
+    return sql.replace(sql.find('?'), 1, "'" + pattern + "'");
+}
+
 TEST_F(OnlineEngines, ThePrefixMatchCanUseTheExportedIndex) {
     // Too few rows for the planner to prefer it on its own; forbidding the sequential scan shows
     // whether the index serves LOWER(name) LIKE 'prefix%' at all.
@@ -291,7 +296,7 @@ TEST_F(OnlineEngines, ThePrefixMatchCanUseTheExportedIndex) {
     std::string plan;
     ASSERT_TRUE(postgres_.Psql(kDatabase,
                                "SET enable_seqscan = off;\nEXPLAIN " +
-                                   BuildCodesQuery(info, PrepareSearchText("golf"), CutForm::Cast) +
+                                   WithPattern(BuildCodesQuery(info, CutForm::Cast), "golf%") +
                                    ";\n",
                                &plan));
     EXPECT_NE(plan.find("Index Cond: ((lower((gamename)::text) ~>=~ 'golf'::text)"),

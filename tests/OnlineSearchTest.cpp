@@ -42,24 +42,38 @@ void NamedColumns(VersionInfo& info, const std::string& codesPlatform,
 TEST(OnlineQueryTest, StatementsAreBuiltPieceByPiece) {
     VersionInfo info;
     NamedColumns(info, "GBA", "N");
-    EXPECT_EQ(BuildCodesQuery(info, PrepareSearchText("golf")),
+    EXPECT_EQ(BuildCodesQuery(info),
               "SELECT CONVERT(varchar(254),G) AS Gamename, CONVERT(varchar(254),C) AS Cheatname, "
               "CONVERT(varchar(1022),K) AS Codes, CONVERT(varchar(254),N) AS Notes FROM T WHERE "
-              "((LOWER(G) LIKE 'golf%') AND (LOWER(P) = 'gba'))");
-    EXPECT_EQ(BuildSavesQuery(info, PrepareSearchText("")),
+              "((LOWER(G) LIKE ? ESCAPE '!') AND (LOWER(P) = 'gba'))");
+    EXPECT_EQ(BuildSavesQuery(info),
               "SELECT CONVERT(varchar(254),G) AS Gamename, CONVERT(varchar(254),S) AS Savename, "
               "CONVERT(varchar(254),F) AS Saves, CONVERT(varchar(254),N) AS Notes FROM ST WHERE "
-              "((LOWER(G) LIKE '%'))");
+              "((LOWER(G) LIKE ? ESCAPE '!'))");
     NamedColumns(info, "aNy", "null");
-    std::string apostrophe = BuildCodesQuery(info, PrepareSearchText("O'Brien"));
-    EXPECT_EQ(apostrophe.substr(apostrophe.find(" FROM")),
-              " FROM T WHERE ((LOWER(G) LIKE 'o''brien%'))");
-    EXPECT_EQ(BuildSavesQuery(info, "x"),
+    std::string codes = BuildCodesQuery(info);
+    EXPECT_EQ(codes.substr(codes.find(" FROM")), " FROM T WHERE ((LOWER(G) LIKE ? ESCAPE '!'))");
+    EXPECT_EQ(BuildSavesQuery(info),
               "SELECT CONVERT(varchar(254),G) AS Gamename, CONVERT(varchar(254),S) AS Savename, "
-              "CONVERT(varchar(254),F) AS Saves FROM ST WHERE ((LOWER(G) LIKE 'x%'))");
+              "CONVERT(varchar(254),F) AS Saves FROM ST WHERE ((LOWER(G) LIKE ? ESCAPE '!'))");
     EXPECT_EQ(PlatformFilter("P", "GBA"), " WHERE lower(P)='gba'");
     EXPECT_EQ(PlatformFilter("P", "ANY"), "");
-    EXPECT_EQ(PrepareSearchText("\xC9T\xC9 'a''"), "\xE9t\xE9 ''a''''");
+}
+
+// The typed text is the statement's parameter: quotes stay as typed, and LIKE's wildcards (and
+// SQL Server's "[") are escaped so that they match themselves.
+TEST(OnlineQueryTest, TheSearchPatternEscapesWildcardsAndKeepsEverythingElse) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+    } cases[] = {
+        {"golf", "golf%"},  {"", "%"},           {"O'Brien", "o'brien%"},
+        {"100%", "100!%%"}, {"A_B", "a!_b%"},    {"Hi!", "hi!!%"},
+        {"[x]", "![x]%"},   {"\\'--", "\\'--%"}, {"\xC9T\xC9 'a''", "\xE9t\xE9 'a''%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchPattern(c.text), c.pattern) << c.text;
+    }
 }
 
 TEST(OnlineRowTest, CodesTextBecomesCodeLinesAndOnFlag) {
@@ -298,6 +312,80 @@ TEST_F(OnlineSearchTest, MissingExtensionIsReportedAndFindsNothing) {
     EXPECT_EQ(prompt_.Count(), 0u);  // the search itself ends silently
 }
 
+TEST_F(OnlineSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
+    const std::string db = env_.Dir() + "tricky.db";
+    std::vector<TestCodeRow> rows;
+    for (const char* game :
+         {"100% Golf", "100 Golf", "A_B Racer", "AxB Racer", "Bob's \"B\\S\" Quest", "Bob Quest",
+          "Back\\", "Backup", "[x] Files", "x Files", "Hi! Ho", "Hi Ho"}) {
+        rows.push_back({game, "Cheat", "12345678", "", "GBA"});
+    }
+    ASSERT_TRUE(test::MakeMakerDatabase(db, rows, {}));
+    env_.PutVersionFile(test::OdbcVersionFile(test::SqliteConnectString(db), "GBA", "Any"));
+    struct Case {
+        const char* text;
+        std::vector<std::string> games;
+    } cases[] = {
+        {"100%", {"100% Golf"}},
+        {"a_b", {"A_B Racer"}},
+        {"%", {}},
+        {"_", {}},
+        {"bob's \"b\\s\"", {"Bob's \"B\\S\" Quest"}},
+        {"back\\", {"Back\\"}},
+        {"'", {}},
+        {"\\", {}},
+        {"' OR ''='", {}},
+        {"[x]", {"[x] Files"}},
+        {"hi!", {"Hi! Ho"}},
+        {"bob", {"Bob's \"B\\S\" Quest", "Bob Quest"}},
+    };
+    for (const Case& c : cases) {
+        SearchRequest request;
+        RunSearch(request, c.text, kSearchCodes);
+        std::vector<std::string> games;
+        for (const CodeGame& game : request.codesResults.games) {
+            games.push_back(game.name);
+        }
+        EXPECT_EQ(games, c.games) << c.text;
+        EXPECT_EQ(request.lastError, "") << c.text;
+    }
+}
+
+// The version file comes over the network: a connect string that would load a library or open a
+// file of its choosing, or a name that would change the statement, ends the search with a plain
+// error before anything is connected.
+TEST_F(OnlineSearchTest, UnsafeDatabaseSettingsAreRefusedBeforeConnecting) {
+    // This data source lacks the extension, so only a honoured LoadExt= could find anything.
+    const std::string bare = test::SqliteConnectString(dbPath_, false);
+    const std::string extension = test::BuiltProgram("kx_sqlext.so");
+    struct Case {
+        const char* name;
+        std::string versionFile;
+        const char* error;
+    } cases[] = {
+        {"LoadExt", test::OdbcVersionFile(bare + ";LoadExt=" + extension, "GBA", "Any"), "loadext"},
+        {"driver by path",
+         test::OdbcVersionFile("DRIVER=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "GBA",
+                               "Any"),
+         "driver"},
+        {"database file", test::OdbcVersionFile("DRIVER=SQLite3;Database=" + dbPath_, "GBA", "Any"),
+         "database"},
+        {"platform value", test::OdbcVersionFile(bare, "gba' OR 'x'='x", "Any"),
+         "[ODBC_CODES_PLATFORM]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        info_.loaded = 0;
+        env_.PutVersionFile(c.versionFile);
+        SearchRequest request;
+        RunSearch(request, "", kSearchCodes);
+        EXPECT_TRUE(request.codesResults.games.empty());
+        EXPECT_NE(request.lastError.find(c.error), std::string::npos) << request.lastError;
+        EXPECT_EQ(statistics_.codes.load(), 0u);
+        EXPECT_EQ(prompt_.Count(), 0u);
+    }
+}
+
 TEST_F(OnlineSearchTest, ProgramTooOldSearchesNothingButStillEnds) {
     env_.PutVersionFile(
         "[REQUIRED_APP_VERSION]\n0x102\n[CURRENT_APP_VERSION]\n0x103\n"
@@ -428,6 +516,28 @@ TEST_F(OnlineFileSearchTest, SubstringMatchStatisticsAndAPartialNoticePerGame) {
     EXPECT_EQ(statistics_.gamesWithSaves.load(), 2u);
     EXPECT_EQ(statistics_.saves.load(), 2u);
     EXPECT_EQ(prompt_.Count(), 0u);
+}
+
+// The file search matches the typed text as it is, like the database's escaped pattern: "%",
+// "_", quotes and backslashes only match themselves.
+TEST_F(OnlineFileSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
+    UseFiles();
+    std::vector<DbCodesGame> games;
+    for (const char* name :
+         {"100% Golf", "100 Golf", "A_B Racer", "AxB Racer", "O'Brien", "Back\\slash"}) {
+        games.push_back(DbCodesGame{name, {DbCheat{"Cheat", "", 0, {"12345678"}}}});
+    }
+    env_.Server().Put("/db/codes.kxd", WriteCodesDatabase(games, 1));
+    struct Case {
+        const char* text;
+        size_t results;
+    } cases[] = {{"0%", 1},   {"a_b", 1}, {"%", 1},   {"_", 1},   {"o'b", 1},
+                 {"k\\s", 1}, {"'", 1},   {"\\'", 0}, {"golf", 2}};
+    for (const Case& c : cases) {
+        SearchRequest request;
+        RunSearch(request, c.text, kSearchCodes);
+        EXPECT_EQ(CheatCount(request.codesResults), c.results) << c.text;
+    }
 }
 
 // The results are the program's own stores, so their rules hold: games merged ignoring letter

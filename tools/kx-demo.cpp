@@ -6,7 +6,11 @@
 //   kx-demo DIR PORT SQLITE_EXTENSION
 //
 // DIR/cart.state       state file for kobaltrix-cartsim
-// DIR/www/             what the local web server serves on 127.0.0.1:PORT
+// DIR/www/             what the local web server serves on 127.0.0.1:PORT; the firmware comes
+//                      with its signature, made with a key pair that exists only for this run
+// DIR/signing.pub      the public half of that key (KOBALTRIX_TRUSTED_KEY_FILE for the program)
+// DIR/odbc.ini         the data source "KobaltrixDemo" (ODBCINI for the program): the database
+//                      file and the extension are named here, never in the version file
 // DIR/online.sqlite    the online database
 // DIR/online.sql       the statements that made it (run with the sqlite3 program)
 
@@ -18,6 +22,8 @@
 #include "link/CartState.h"
 #include "link/FirmwareFile.h"
 #include "online/DatabaseFile.h"
+#include "online/Minisign.h"
+#include "online/SignedDownload.h"
 #include "platform/AtomicFile.h"
 #include "saves/SaveFile.h"
 
@@ -39,6 +45,7 @@ struct DemoGame {
 const uint32_t kCartFirmware = 0x00010000;
 const uint32_t kOfferedFirmware = 0x00010200;
 const char kInsertedTitle[] = "STARFALL RCR";
+const char kDataSource[] = "KobaltrixDemo";
 const uint64_t kInsertedId = 0x0000960141584B53ull;
 
 std::vector<DemoGame> CartridgeGames() {
@@ -163,7 +170,7 @@ bool WriteCartridge(const std::string& dir) {
     return WriteCartState(dir + "/cart.state", state) || Fail("cannot write the cartridge state");
 }
 
-bool WriteFirmware(const std::string& www) {
+bool WriteFirmware(const std::string& dir, const std::string& www) {
     FirmwareImage image(kFirmwareImageSize);
     for (size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<uint8_t>((i * 29 + 7) & 0xFF);
@@ -175,8 +182,24 @@ bool WriteFirmware(const std::string& www) {
         image[at + i] = static_cast<uint8_t>(tag[i]);
         image[at + 4 + i] = static_cast<uint8_t>((kOfferedFirmware >> (8 * i)) & 0xFF);
     }
-    return WriteFileAtomically(www + "/KobaltrixROM.kxu", PackFirmwareFile(image)) ||
+    // The secret half of the key lives only in this process.
+    MinisignSecretKey key = MinisignSecretKey::Generate();
+    const std::string file = PackFirmwareFile(image);
+    return (WriteFileAtomically(www + "/KobaltrixROM.kxu", file) &&
+            WriteFileAtomically(www + "/KobaltrixROM.kxu" + kSignatureSuffix,
+                                key.Sign(file, "Kobaltrix firmware of the local world")) &&
+            WriteFileAtomically(dir + "/signing.pub", MinisignPublicKeyFile(key.PublicKey()))) ||
            Fail("cannot write the firmware file");
+}
+
+bool WriteDataSource(const std::string& dir, const std::string& extension) {
+    std::string ini = "[" + std::string(kDataSource) +
+                      "]\n"
+                      "Description=Kobaltrix online database (local world)\n"
+                      "Driver=SQLite3\n"
+                      "Database=file:" +
+                      dir + "/online.sqlite?mode=ro\nNoCreat=1\nLoadExt=" + extension + "\n";
+    return WriteFileAtomically(dir + "/odbc.ini", ini) || Fail("cannot write odbc.ini");
 }
 
 bool WriteDatabases(const std::string& dir, const std::string& www, const std::string& base) {
@@ -222,8 +245,7 @@ bool WriteDatabases(const std::string& dir, const std::string& www, const std::s
            Fail("cannot write the databases");
 }
 
-bool WriteVersionFile(const std::string& dir, const std::string& www, const std::string& base,
-                      const std::string& extension) {
+bool WriteVersionFile(const std::string& www, const std::string& base) {
     char firmware[16];
     std::snprintf(firmware, sizeof firmware, "0x%08X", kOfferedFirmware);
     std::string text =
@@ -237,8 +259,8 @@ bool WriteVersionFile(const std::string& dir, const std::string& www, const std:
         "KobaltrixROM.kxu\n"
         "[CODES_DATABASE_VERSION]\n0x1\n[SAVES_DATABASE_VERSION]\n0x1\n"
         "[USE_ODBC_SEARCH]\ntrue\n"
-        "[ODBC_CONNECT_STRING]\nDRIVER=SQLite3;Database=file:" +
-        dir + "/online.sqlite?mode=ro;NoCreat=1;LoadExt=" + extension +
+        "[ODBC_CONNECT_STRING]\nDSN=" +
+        std::string(kDataSource) +
         "\n"
         "[ODBC_DATABASE_UID]\nreader\n[ODBC_DATABASE_PWD]\nreader\n"
         "[ODBC_CODES_TABLE]\n\"KX Codes\"\n[ODBC_CODES_PLATFORM]\nGBA\n"
@@ -277,7 +299,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kx-demo: cannot create %s\n", www.c_str());
         return 1;
     }
-    bool ok = WriteCartridge(dir) && WriteFirmware(www) && WriteDatabases(dir, www, base) &&
-              WriteVersionFile(dir, www, base, argv[3]);
+    bool ok = WriteCartridge(dir) && WriteFirmware(dir, www) && WriteDatabases(dir, www, base) &&
+              WriteDataSource(dir, argv[3]) && WriteVersionFile(www, base);
     return ok ? 0 : 1;
 }

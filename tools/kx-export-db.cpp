@@ -60,7 +60,7 @@ Game& GameNamed(std::vector<Game>& games, std::map<std::string, size_t>& index,
 bool ReadAll(OdbcConnection& db, const std::string& sql, const std::vector<size_t>& columns,
              const std::function<void(OdbcRecordset&, size_t)>& row) {
     OdbcRecordset set(db, columns, 50);
-    if (!set.Open(sql)) {
+    if (!set.Open(sql, {SearchPattern("")})) {
         return false;
     }
     while (!set.IsEOF()) {
@@ -260,23 +260,22 @@ int Export(const ExportRequest& request) {
     CutForm form = PrepareSession(db);
     std::vector<DbCodesGame> codes;
     std::map<std::string, size_t> codesIndex;
-    bool ok =
-        ReadAll(db, BuildCodesQuery(info, PrepareSearchText(""), form), {255, 255, 1023, 255},
-                [&](OdbcRecordset& set, size_t r) {
-                    Cheat cheat;
-                    std::string game(set.Value(r, 0));
-                    if (!MapCodesRow(set.Value(r, 1), set.Value(r, 2), set.Value(r, 3), cheat) ||
-                        game.empty()) {
-                        return;
-                    }
-                    GameNamed(codes, codesIndex, game)
-                        .cheats.push_back(DbCheat{std::move(cheat.name), std::move(cheat.notes),
-                                                  cheat.flags, std::move(cheat.codes)});
-                });
+    bool ok = ReadAll(
+        db, BuildCodesQuery(info, form), {255, 255, 1023, 255}, [&](OdbcRecordset& set, size_t r) {
+            Cheat cheat;
+            std::string game(set.Value(r, 0));
+            if (!MapCodesRow(set.Value(r, 1), set.Value(r, 2), set.Value(r, 3), cheat) ||
+                game.empty()) {
+                return;
+            }
+            GameNamed(codes, codesIndex, game)
+                .cheats.push_back(DbCheat{std::move(cheat.name), std::move(cheat.notes),
+                                          cheat.flags, std::move(cheat.codes)});
+        });
     std::vector<DbSavesGame> saves;
     std::map<std::string, size_t> savesIndex;
     ok =
-        ok && ReadAll(db, BuildSavesQuery(info, PrepareSearchText(""), form), {255, 255, 255, 255},
+        ok && ReadAll(db, BuildSavesQuery(info, form), {255, 255, 255, 255},
                       [&](OdbcRecordset& set, size_t r) {
                           std::string game(set.Value(r, 0));
                           if (game.empty()) {

@@ -27,6 +27,7 @@
 #include "link/DeviceWorker.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
+#include "online/FirmwareDownload.h"
 #include "online/Internet.h"
 #include "online/OnlineSearch.h"
 #include "online/SetupLaunch.h"
@@ -610,15 +611,17 @@ void CMainWindow::DownloadAndFlashFirmware() {
     std::optional<std::string> chosen =
         interaction != nullptr ? interaction->SaveFile(request) : std::nullopt;
     if (chosen && !chosen->empty()) {
-        // The place must take a file before anything is fetched; an existing file is kept as it
-        // is until the download replaces it whole.
-        int fd = ::open(chosen->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            const std::string url = TheVersionInfo().firmwareLocation;
-            if (RunDownload({url}, {*chosen}, std::string()) == DownloadDialog::kOk) {
-                started = StartFlash(*chosen);
-            }
+        // Only a file the maker signed reaches the flash; it is flashed from the checked copy.
+        FirmwareDownload download;
+        const std::string url = TheVersionInfo().firmwareLocation;
+        auto run = [this](const std::vector<std::string>& urls,
+                          const std::vector<std::string>& destinations,
+                          const std::string& statusText) {
+            return RunDownload(urls, destinations, statusText) == DownloadDialog::kOk ? IDOK
+                                                                                      : IDCANCEL;
+        };
+        if (download.Fetch(url, *chosen, run) == FirmwareDownloadResult::kReady) {
+            started = StartFlash(download.VerifiedPath());
         }
     }
     if (!started) {

@@ -36,6 +36,7 @@
 #include "tests/support/OnlineTestEnv.h"
 #include "tests/support/SaveFileBytes.h"
 #include "tests/support/ScriptedInteraction.h"
+#include "tests/support/TestSigner.h"
 #include "tests/support/TestSupport.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -292,7 +293,8 @@ TEST_F(EndToEndOnlineTest, TheUpgradeOfferFlashesFirmwareMadeByThePacker) {
                                 {"--version", "00020000", QString::fromStdString(imagePath),
                                  QString::fromStdString(packed)}),
               0);
-    Server().Put("/fw/KobaltrixROM.kxu", test::ReadFileOrEmpty(packed));
+    test::TestSigner maker;
+    maker.PutSigned(Server(), "/fw/KobaltrixROM.kxu", test::ReadFileOrEmpty(packed));
     env_.PutVersionFile("[CURRENT_FIRMWARE_VERSION]\n0x00020000\n[CURRENT_FIRMWARE_LOCATION]\n" +
                         Server().Url("/fw/KobaltrixROM.kxu") + "\n[CURRENT_APP_VERSION]\n0x101\n");
 

@@ -31,6 +31,7 @@
 #include "tests/gui/MainWindowScript.h"
 #include "tests/support/CartSim.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TestSigner.h"
 #include "tests/support/TestSupport.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/QtMessageTarget.h"
@@ -391,7 +392,8 @@ TEST_F(MainWindowTest, UpgradeCheckOffersFirmwareThenDownloadsAndFlashesIt) {
     test::EnvGuard versionServer("KOBALTRIX_VERSION_SERVER", server.HostPort());
     test::EnvGuard online("KOBALTRIX_ONLINE", "1");
     const FirmwareImage image = MakeImage(42);
-    server.Put("/fw/KobaltrixROM.kxu", PackFirmwareFile(image));
+    test::TestSigner maker;
+    maker.PutSigned(server, "/fw/KobaltrixROM.kxu", PackFirmwareFile(image));
     server.Put("/KobaltrixGBA.txt",
                "[CURRENT_FIRMWARE_VERSION]\n0x00020000\n"
                "[CURRENT_FIRMWARE_LOCATION]\n" +
@@ -422,14 +424,53 @@ TEST_F(MainWindowTest, UpgradeCheckOffersFirmwareThenDownloadsAndFlashesIt) {
     TheVersionInfo().loaded = 0;
 }
 
+TEST_F(MainWindowTest, UnsignedFirmwareOfferedOnlineIsNeverFlashed) {
+    CartState cart = DefaultCartState();
+    cart.firmwareVersion = 0x00010000;
+    test::CartSim sim({}, &cart);
+    TempDir www;
+    test::HttpTestServer server(www.Path());
+    ASSERT_TRUE(server.Started());
+    test::EnvGuard versionServer("KOBALTRIX_VERSION_SERVER", server.HostPort());
+    test::EnvGuard online("KOBALTRIX_ONLINE", "1");
+    server.Put("/fw/KobaltrixROM.kxu", PackFirmwareFile(MakeImage(7)));
+    server.Put("/KobaltrixGBA.txt",
+               "[CURRENT_FIRMWARE_VERSION]\n0x00020000\n"
+               "[CURRENT_FIRMWARE_LOCATION]\n" +
+                   server.Url("/fw/KobaltrixROM.kxu") + "\n[CURRENT_APP_VERSION]\n0x101\n");
+    TheVersionInfo().loaded = 0;
+
+    test::MainWindowScript script;
+    script.AnswerUpgrade(true);
+    script.AnswerSaveFile(dir_.File("Fetched.kxu"));
+    window_->SetUpdateCheckDelay(0);
+    Show(1);
+    QTest::mouseClick(window_->Button(CMainWindow::kUpgrade), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_->isEnabled() && !window_->UpgradeCheckRunning() &&
+                   !window_->FlashRunning() && window_->Busy() == nullptr;
+        },
+        kWaitMs));
+    EXPECT_EQ(server.RequestCount("/fw/KobaltrixROM.kxu"), 1u);
+    EXPECT_TRUE(prompt_.Saw(NamedString("FirmwareNotSigned")));
+    EXPECT_FALSE(prompt_.SawId(374));  // the flash never asked its final question
+    EXPECT_FALSE(FileExists(dir_.File("Fetched.kxu")));
+    sim.Stop();
+    EXPECT_EQ(sim.State().firmwareVersion, 0x00010000u);
+    EXPECT_EQ(sim.State().firmware, cart.firmware);
+    TheVersionInfo().loaded = 0;
+}
+
 TEST_F(MainWindowTest, ProgramUpgradeDownloadsAndStartsTheSetupAndTheWindowEndsWithOne) {
     TempDir www;
     test::HttpTestServer server(www.Path());
     ASSERT_TRUE(server.Started());
     test::EnvGuard online("KOBALTRIX_ONLINE", "1");
     TempDir marks;
-    server.Put("/setup/KobaltrixSetup.sh",
-               "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n");
+    test::TestSigner maker;
+    maker.PutSigned(server, "/setup/KobaltrixSetup.sh",
+                    "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n");
     VersionInfo& info = TheVersionInfo();
     const std::string savedLocation = info.programLocation;
     const std::string savedName = info.setupFileName;
@@ -445,14 +486,46 @@ TEST_F(MainWindowTest, ProgramUpgradeDownloadsAndStartsTheSetupAndTheWindowEndsW
     EXPECT_EQ(server.RequestCount("/setup/KobaltrixSetup.sh"), 0u);
     EXPECT_TRUE(window_->isVisible());
 
-    // The accepted upgrade fetches the setup into the program folder, starts it and ends.
+    // The accepted upgrade fetches the signed setup into a private folder (never the program
+    // folder), starts it and ends.
     window_->Target()->Post(WindowMessage{WM_START_SETUP_DOWNLOAD, 0, 0, {}});
     QCoreApplication::sendPostedEvents(window_.get());
     EXPECT_TRUE(window_->SetupStarted());
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(window_->result(), 1);
-    EXPECT_TRUE(FileExists(ProgramDirectory + "KobaltrixSetup.sh"));
+    EXPECT_FALSE(FileExists(ProgramDirectory + "KobaltrixSetup.sh"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return FileExists(marks.File("ran")); }, kWaitMs));
+    info.programLocation = savedLocation;
+    info.setupFileName = savedName;
+}
+
+// A version file that names the user's code database as the setup's file and offers a setup the
+// maker did not sign: 342, the program goes on, the database keeps its bytes.
+TEST_F(MainWindowTest, AnUnsignedSetupNamedLikeTheCodeDatabaseIsRefused) {
+    TempDir www;
+    test::HttpTestServer server(www.Path());
+    ASSERT_TRUE(server.Started());
+    test::EnvGuard online("KOBALTRIX_ONLINE", "1");
+    TempDir marks;
+    test::TestSigner maker;  // trusted, but this setup carries no signature
+    server.Put("/setup/PCDatabase.qbc", "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n");
+    const std::string database = ProgramDirectory + "PCDatabase.qbc";
+    const std::string before = test::ReadFileOrEmpty(database);
+    VersionInfo& info = TheVersionInfo();
+    const std::string savedLocation = info.programLocation;
+    const std::string savedName = info.setupFileName;
+    info.programLocation = server.Url("/setup/PCDatabase.qbc");
+    info.setupFileName = "PCDatabase.qbc";
+    Show(1);
+    window_->Target()->Post(WindowMessage{WM_START_SETUP_DOWNLOAD, 0, 0, {}});
+    QCoreApplication::sendPostedEvents(window_.get());
+    EXPECT_EQ(server.RequestCount("/setup/PCDatabase.qbc"), 1u);
+    EXPECT_TRUE(prompt_.SawId(342));
+    EXPECT_FALSE(window_->SetupStarted());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(test::ReadFileOrEmpty(database), before);
+    QTest::qWait(200);
+    EXPECT_FALSE(FileExists(marks.File("ran")));
     info.programLocation = savedLocation;
     info.setupFileName = savedName;
 }

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+
+#include "platform/AtomicFile.h"
 
 extern char** environ;
 
@@ -73,12 +77,40 @@ bool MakeMakerDatabase(const std::string& dbPath, const std::vector<TestCodeRow>
     return RunSqlite(dbPath, sql);
 }
 
+namespace {
+
+// The test process's own ODBC configuration (ODBCINI), removed when the process ends.
+std::string& OdbcIniPath() {
+    static std::string path;
+    return path;
+}
+
+void RemoveOdbcIni() {
+    std::remove(OdbcIniPath().c_str());
+}
+
+}  // namespace
+
 std::string SqliteConnectString(const std::string& dbPath, bool withExtension) {
-    std::string text = "DRIVER=SQLite3;Database=file:" + dbPath + "?mode=ro;NoCreat=1";
-    if (withExtension) {
-        text += ";LoadExt=" + std::string(KX_BINARY_DIR) + "/kx_sqlext.so";
+    static std::mutex lock;
+    static int counter = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    if (OdbcIniPath().empty()) {
+        const std::string folder = std::string(KX_BINARY_DIR) + "/test-tmp/";
+        MakeDirectories(folder);
+        OdbcIniPath() = folder + "odbc-" + std::to_string(::getpid()) + ".ini";
+        std::remove(OdbcIniPath().c_str());
+        std::atexit(RemoveOdbcIni);
     }
-    return text;
+    // Programs started by the test (the CLI, the export tool) read the same configuration.
+    ::setenv("ODBCINI", OdbcIniPath().c_str(), 1);
+    const std::string name = "KxTest" + std::to_string(++counter);
+    std::ofstream ini(OdbcIniPath(), std::ios::binary | std::ios::app);
+    ini << "[" << name << "]\nDriver=SQLite3\nDatabase=file:" << dbPath << "?mode=ro\nNoCreat=1\n";
+    if (withExtension) {
+        ini << "LoadExt=" << std::string(KX_BINARY_DIR) << "/kx_sqlext.so\n";
+    }
+    return "DSN=" + name;
 }
 
 std::string OdbcVersionFile(const std::string& connectString, const std::string& codesPlatform,

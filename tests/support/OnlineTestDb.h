@@ -26,7 +26,9 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql);
 bool MakeMakerDatabase(const std::string& dbPath, const std::vector<TestCodeRow>& codes,
                        const std::vector<TestSaveRow>& saves);
 
-// The connection string of the version file (without UID and PWD) for that file.
+// The connection string of the version file (without UID and PWD) for that file: "DSN=<name>"
+// of a data source defined in this test process's own ODBC configuration (ODBCINI, set here), as
+// a version file from the network may not name files or load libraries itself.
 std::string SqliteConnectString(const std::string& dbPath, bool withExtension = true);
 
 // The version file for an ODBC search of that database; platform values and the saves notes

@@ -162,7 +162,7 @@ std::string PostgresServer::Conninfo(const std::string& database) const {
 }
 
 std::string PostgresServer::OdbcConnectString(const std::string& database) const {
-    return "DRIVER=PostgreSQL ANSI;Servername=" + dir_ + ";Port=" + std::to_string(kPort) +
+    return "DRIVER=PostgreSQL ANSI;Server=" + dir_ + ";Port=" + std::to_string(kPort) +
            ";Database=" + database;
 }
 
