@@ -487,6 +487,22 @@ std::string QueryTail(const std::string& nameColumn, const std::string& table,
 
 }  // namespace
 
+CutForm ChooseCutForm(const std::string& dbmsName, uint32_t convertFunctions) {
+    if (EqualsNoCase(dbmsName, "PostgreSQL")) {
+        return CutForm::Cast;
+    }
+    bool cast = (convertFunctions & SQL_FN_CVT_CAST) != 0;
+    bool convert = (convertFunctions & SQL_FN_CVT_CONVERT) != 0;
+    return cast && !convert ? CutForm::Cast : CutForm::Convert;
+}
+
+std::string CutToVarchar(CutForm form, size_t n, const std::string& column) {
+    if (form == CutForm::Cast) {
+        return FormatText("CAST(%s AS varchar(%zu))", column.c_str(), n);
+    }
+    return FormatText("CONVERT(varchar(%zu),%s)", n, column.c_str());
+}
+
 std::string BuildCodesQuery(const VersionInfo& info, CutForm form) {
     std::string sql =
         "SELECT " + CutToVarchar(form, 254, info.codesGameNameColumn) + " AS Gamename";
