@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,17 +15,15 @@ struct CliArgs {
     bool json = false;
     bool yes = false;
     bool no = false;
+    bool quiet = false;              // no progress on standard error
     std::vector<std::string> flags;  // other --options, as given
-    // Options that take the next word as their value (--like SAVE, --name NAME), by name.
+    // Options given with a value (--like SAVE, --name NAME), by name.
     std::vector<std::pair<std::string, std::string>> values;
 
     bool HasFlag(const std::string& flag) const;
     // The value of the option, or nullopt when it was not given.
     std::optional<std::string> Value(const std::string& option) const;
 };
-
-// Options that take a value, for the dispatcher.
-bool OptionTakesValue(const std::string& option);
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
@@ -38,6 +37,27 @@ int UsageError(const std::string& text);
 void LoadProgramSettings();
 // Prints the JSON text and a newline to standard output.
 void PrintJson(const std::string& json);
+// True once PrintJson has printed the command's object.
+bool JsonPrinted();
+
+// Prints "kobaltrix-cli: TEXT" (UTF-8) to standard error, keeps it as the reason for the JSON
+// error object and returns kExitFailed.
+int CommandFailed(const std::string& text);
+// The reason a failed command gives in its JSON "error" key (UTF-8): the last failure or message
+// shown, or a plain "failed" when there was none.
+std::string FailureReason();
+// Keeps a message the core showed (Windows-1252) as the possible reason of a failure.
+void NoteShownMessage(const std::string& text1252);
+// The same for a reason the companion gives itself (UTF-8).
+void NoteFailure(const std::string& utf8);
+
+// Converts a command-line argument (UTF-8) to the Windows-1252 bytes the core stores. A
+// character the code page cannot hold is refused with the same message the program shows,
+// naming the field (a named string such as "FieldSearchText") and the characters.
+bool ArgumentTo1252(const std::string& utf8, const char* fieldKey, std::string* out);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
 
 int RunCodesCommand(const CliArgs& args);
 int RunSavesCommand(const CliArgs& args);

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/CliCodes.h"
+#include "cli/CliProgress.h"
 #include "cli/Json.h"
 #include "codes/CodeFile.h"
 #include "link/CodeListTransfer.h"
@@ -77,6 +78,10 @@ bool AwaitCompletion(MessageQueue& notify, uint32_t message, std::thread& worker
 }
 
 struct CartList {
+    explicit CartList(const CliArgs& args)
+        : progress(CliProgress::StyleFor(args.quiet), "cheats") {}
+
+    CliProgress progress;
     CodeLibrary library;
     int32_t listRead = 0;
     int32_t linkStatus = -1;
@@ -90,6 +95,7 @@ struct CartList {
         params.listRead = &listRead;
         params.linkStatus = &linkStatus;
         params.written = &written;
+        params.progress = &progress;
         return params;
     }
 };
@@ -98,9 +104,10 @@ int ReadCartCodes(const CliArgs& args) {
     if (args.words.size() != 2) {
         return UsageError("usage: cart codes read");
     }
-    CartList cart;
+    CartList cart(args);
     std::thread worker = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, worker);
+    cart.progress.Finish();
     if (cart.listRead != 1) {
         return kExitFailed;
     }
@@ -126,15 +133,17 @@ int WriteCartCodes(const CliArgs& args) {
     if (!LoadCodeFile(replacement, args.words[2])) {
         return kExitFailed;
     }
-    CartList cart;
+    CartList cart(args);
     std::thread reader = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, reader);
+    cart.progress.Finish();
     if (cart.listRead != 1) {
         return kExitFailed;
     }
     cart.library = std::move(replacement);
     std::thread writer = StartCodeListWrite(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, writer);
+    cart.progress.Finish();
     if (!cart.written) {
         return kExitFailed;
     }
@@ -163,14 +172,17 @@ int BackUpCartSave(const CliArgs& args) {
     params.notify = &notify;
     params.store = &store;
     params.storedPath = &stored;
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    params.progress = &progress;
     std::thread worker = StartSaveBackup(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    progress.Finish();
     if (stored.empty()) {
         return kExitFailed;
     }
     if (args.json) {
         JsonWriter json;
-        json.BeginObject().Key("path").String(Utf8To1252(stored).value_or(stored)).EndObject();
+        json.BeginObject().Key("path").Path(stored).EndObject();
         PrintJson(json.Text());
     } else {
         std::printf("%s\n", stored.c_str());
@@ -197,8 +209,11 @@ int RestoreCartSave(const CliArgs& args) {
     params.saveIndex = 0;
     params.store = &store;
     params.restored = &restored;
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    params.progress = &progress;
     std::thread worker = StartSaveRestore(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    progress.Finish();
     return restored ? kExitOk : kExitFailed;
 }
 
@@ -211,11 +226,14 @@ int FlashCartFirmware(const CliArgs& args) {
     FirmwareFlashStart start;
     start.notify = &notify;
     start.programmed = &programmed;
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    start.openProgress = [&progress]() -> MessageTarget* { return &progress; };
     std::thread worker;
     if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
         return kExitFailed;
     }
     AwaitCompletion(notify, WM_FIRMWARE_DONE, worker);
+    progress.Finish();
     return programmed ? kExitOk : kExitFailed;
 }
 

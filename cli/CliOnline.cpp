@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/CliCodes.h"
+#include "cli/CliProgress.h"
 #include "cli/Json.h"
 #include "online/DownloadList.h"
 #include "online/OnlineSearch.h"
@@ -92,7 +93,15 @@ void WriteStatistics(JsonWriter& json) {
     json.EndObject();
 }
 
-void PrintCodes(const CliArgs& args, const CodeLibrary& results) {
+// A search that broke off keeps what it found, as the program's list does; the JSON object then
+// carries the reason beside the results.
+void WriteError(JsonWriter& json, const std::string& error1252) {
+    if (!error1252.empty()) {
+        json.Key("error").String(error1252);
+    }
+}
+
+void PrintCodes(const CliArgs& args, const CodeLibrary& results, const std::string& error) {
     if (!args.json) {
         for (const CodeGame& game : results.games) {
             for (const Cheat& cheat : game.cheats) {
@@ -110,12 +119,13 @@ void PrintCodes(const CliArgs& args, const CodeLibrary& results) {
     json.BeginObject();
     WriteCodeLibraryJson(json, results);
     WriteStatistics(json);
+    WriteError(json, error);
     json.EndObject();
     PrintJson(json.Text());
 }
 
 // The keys of `saves store`; an online entry's path is the URL of its save file.
-void PrintSaves(const CliArgs& args, const SaveStore& results) {
+void PrintSaves(const CliArgs& args, const SaveStore& results, const std::string& error) {
     if (!args.json) {
         for (const SaveGame& game : results.games) {
             for (const SaveEntry& save : game.saves) {
@@ -138,6 +148,7 @@ void PrintSaves(const CliArgs& args, const SaveStore& results) {
     }
     json.EndArray().Key("totalBytes").Unsigned(results.totalBytes);
     WriteStatistics(json);
+    WriteError(json, error);
     json.EndObject();
     PrintJson(json.Text());
 }
@@ -148,11 +159,15 @@ int RunSearch(const CliArgs& args) {
     if (args.words.size() != 2 || codes == saves) {
         return UsageError("usage: online search TEXT --codes|--saves");
     }
+    std::string text;
+    if (!ArgumentTo1252(args.words[1], "FieldSearchText", &text)) {
+        return kExitFailed;
+    }
     LoadProgramSettings();
     CliUpgradeAnswers answers(args.yes);
     Interaction* previous = SetInteraction(&answers);
     MessageQueue window;
-    StartOrRedirectSearch(args.words[1], codes ? kSearchCodes : kSearchSaves, &window);
+    StartOrRedirectSearch(text, codes ? kSearchCodes : kSearchSaves, &window);
     while (!window.WaitFor(WM_ONLINE_SEARCH_DONE, std::chrono::seconds(1))) {
     }
     WaitForOnlineWorker();
@@ -161,36 +176,40 @@ int RunSearch(const CliArgs& args) {
 
     for (const WindowMessage& message : window.History()) {
         if (message.id == WM_PROGRAM_TOO_OLD || message.id == WM_START_SETUP_DOWNLOAD) {
-            std::fprintf(stderr, "kobaltrix-cli: %s\n",
-                         message.id == WM_PROGRAM_TOO_OLD
-                             ? "this program is older than the online database allows"
-                             : "a newer program is to be downloaded first");
-            return kExitFailed;
+            return CommandFailed(message.id == WM_PROGRAM_TOO_OLD
+                                     ? "this program is older than the online database allows"
+                                     : "a newer program is to be downloaded first");
         }
     }
     SearchRequest& request = TheSearchRequest();
     if (!request.lastError.empty()) {
-        std::fprintf(stderr, "kobaltrix-cli: %s\n", request.lastError.c_str());
-        return kExitFailed;
+        CommandFailed(Utf8From1252(request.lastError));
+        if (!args.json) {
+            return kExitFailed;
+        }
     }
     if (codes) {
-        PrintCodes(args, request.codesResults);
+        PrintCodes(args, request.codesResults, request.lastError);
     } else {
-        PrintSaves(args, request.savesResults);
+        PrintSaves(args, request.savesResults, request.lastError);
     }
-    return kExitOk;
+    return request.lastError.empty() ? kExitOk : kExitFailed;
 }
 
 int RunDownload(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: online download URL PATH");
     }
-    int result = RunDownloadList({args.words[1]}, {args.words[2]}, std::string(),
-                                 [](const std::string&, const std::string&) {});
+    CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    int result = RunDownloadList(
+        {args.words[1]}, {args.words[2]}, std::string(),
+        [](const std::string&, const std::string&) {},
+        [&progress](const std::string& status, uint32_t done, uint32_t total) {
+            progress.Update(status, done, total);
+        });
+    progress.Finish();
     if (result != IDOK) {
-        std::fprintf(stderr, "kobaltrix-cli: the download of %s did not complete\n",
-                     args.words[1].c_str());
-        return kExitFailed;
+        return CommandFailed("the download of " + args.words[1] + " did not complete");
     }
     return kExitOk;
 }

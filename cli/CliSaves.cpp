@@ -18,12 +18,6 @@
 namespace kx {
 namespace {
 
-// Paths are UTF-8 on this system while the JSON writer takes Windows-1252 bytes; hand it the
-// Windows-1252 form so that the path comes out as it is on disk.
-std::string PathFor1252Writer(const std::string& path) {
-    return Utf8To1252(path).value_or(path);
-}
-
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
@@ -77,7 +71,7 @@ int ShowStore(const std::string& folder, bool json) {
             for (const SaveEntry& save : game.saves) {
                 out.BeginObject();
                 out.Key("name").String(save.saveName);
-                out.Key("path").String(PathFor1252Writer(save.path));
+                out.Key("path").Path(save.path);
                 out.Key("notes").String(save.notes);
                 out.Key("version").Unsigned(save.version);
                 out.EndObject();
@@ -102,7 +96,7 @@ int ShowStore(const std::string& folder, bool json) {
 int PrintStoredPath(const std::string& stored, bool json) {
     if (json) {
         JsonWriter out;
-        out.BeginObject().Key("path").String(PathFor1252Writer(stored)).EndObject();
+        out.BeginObject().Key("path").Path(stored).EndObject();
         PrintJson(out.Text());
     } else {
         std::printf("%s\n", stored.c_str());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/Cli.h"
 #include "platform/Win1252.h"
 
 namespace kx {
@@ -90,6 +91,34 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
 JsonWriter& JsonWriter::String(std::string_view bytes1252) {
     BeforeValue();
     out_ += JsonQuote(Utf8From1252(bytes1252));
+    return *this;
+}
+
+JsonWriter& JsonWriter::Utf8(std::string_view utf8) {
+    return Path(utf8);
+}
+
+JsonWriter& JsonWriter::Path(std::string_view bytes) {
+    BeforeValue();
+    if (IsValidUtf8(bytes)) {
+        out_ += JsonQuote(bytes);
+        return *this;
+    }
+    std::string repaired;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = 1;
+        while (length <= 4 && i + length <= bytes.size() && !IsValidUtf8(bytes.substr(i, length))) {
+            ++length;
+        }
+        if (length <= 4 && i + length <= bytes.size()) {
+            repaired.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            repaired += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    out_ += JsonQuote(repaired);
     return *this;
 }
 

@@ -17,6 +17,12 @@ class JsonWriter {
     JsonWriter& EndArray();
     JsonWriter& Key(std::string_view name);
     JsonWriter& String(std::string_view bytes1252);
+    // Text that is UTF-8 already (messages of the companion itself).
+    JsonWriter& Utf8(std::string_view utf8);
+    // A file-system path: bytes, printed as they are when they are UTF-8. A name in another
+    // encoding cannot be shown faithfully in JSON; its stray bytes become U+FFFD rather than
+    // being guessed at as Windows-1252.
+    JsonWriter& Path(std::string_view bytes);
     JsonWriter& Number(int64_t value);
     JsonWriter& Unsigned(uint64_t value);
     JsonWriter& Double(double value);

@@ -105,7 +105,9 @@ void DownloadList::Cancel() {
 int RunDownloadList(
     const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
     const std::string& statusText,
-    const std::function<void(const std::string& title, const std::string& status)>& onChange) {
+    const std::function<void(const std::string& title, const std::string& status)>& onChange,
+    const std::function<void(const std::string& status, uint32_t done, uint32_t total)>&
+        onProgress) {
     MessageQueue window;
     DownloadList list(&window);
     list.urls = urls;
@@ -136,6 +138,9 @@ int RunDownloadList(
         if (message->id == WM_DOWNLOAD_PROGRESS) {
             list.OnProgress(std::any_cast<const DownloadProgress&>(message->payload));
             changed();
+            if (onProgress) {
+                onProgress(list.statusText, list.Progress(), list.Maximum());
+            }
         } else if (message->id == WM_DOWNLOAD_LAST_DATA) {
             bool all = list.OnLastData();
             changed();

@@ -237,6 +237,7 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"FieldGameName", "game name"},
         {"FieldCodeName", "code name"},
         {"FieldNotes", "notes"},
+        {"FieldSearchText", "search text"},
         {"FieldSaveName", "save name"},
         {"ProgressTitle", "Kobaltrix for GBA"},
         // (end of gui)

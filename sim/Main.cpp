@@ -28,7 +28,9 @@ const char kUsage[] =
     "  --no-save              the game cartridge has no save\n"
     "  --unsupported-save     the game's save cannot be backed up\n"
     "  --pretend-restore      only pretend to write a save\n"
-    "  --firmware-version HEX the firmware version to report\n";
+    "  --firmware-version HEX the firmware version to report\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n";
 
 bool ParseNumber(const char* text, int base, long long& value) {
     char* end = nullptr;
@@ -92,6 +94,9 @@ int main(int argc, char** argv) {
             options.faults.firmwareVersion = static_cast<uint32_t>(number);
         } else if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (flag == "--version") {
+            std::printf("kobaltrix-cartsim %s\n", KX_PROGRAM_VERSION_STRING);
             return 0;
         } else {
             good = false;

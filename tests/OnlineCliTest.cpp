@@ -115,3 +115,41 @@ TEST_F(OnlineCliTest, ExportedDatabaseFilesSearchLikeTheDatabase) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(OnlineCliTest, SearchTextIsTakenAsUtf8) {
+    // The database holds Windows-1252 bytes; the typed text arrives as UTF-8.
+    env_.PutVersionFile("[FILE_CODES_DATABASE]\n" + env_.Server().Url("/codes.kxd") + "\n");
+    env_.Server().Put(
+        "/codes.kxd",
+        WriteCodesDatabase({{"POK\xC9MON Ruby", {DbCheat{"Money", "", 0, {"0000abcd"}}}},
+                            {"Golf", {DbCheat{"Eagle", "", 0, {"12345678"}}}}},
+                           1));
+    test::CliRun run = RunOnlineCli({"--json", "online", "search", "pok\xC3\xA9mon", "--codes"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"name\":\"POK\xC3\x89MON Ruby\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Golf"), std::string::npos) << run.out;
+}
+
+TEST_F(OnlineCliTest, ABrokenOffSearchKeepsWhatItFoundBesideTheError) {
+    std::string file = WriteCodesDatabase({{"Golf", {DbCheat{"Eagle", "", 0, {"12345678"}}}},
+                                           {"Golf 2", {DbCheat{"Birdie", "", 0, {"87654321"}}}}},
+                                          1);
+    env_.PutVersionFile("[FILE_CODES_DATABASE]\n" + env_.Server().Url("/codes.kxd") + "\n");
+    env_.Server().Put("/codes.kxd", file.substr(0, file.size() - 10));  // no trailer
+    test::CliRun run = RunOnlineCli({"--json", "online", "search", "golf", "--codes"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("{\"name\":\"Eagle\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"error\":\"Error opening database!\"}\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;  // one object
+
+    run = RunOnlineCli({"online", "search", "golf", "--codes"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace kx

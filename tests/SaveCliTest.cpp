@@ -92,7 +92,8 @@ TEST_F(SaveCliTest, ShowRefusesABadFileWithItsMessage) {
     CliResult r = Run({"--json", "saves", "show", dir_.File("bad.qbs")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "message: Not a game-save file\n");
-    EXPECT_EQ(r.out, "");
+    // --json: the failure also comes as the one JSON object on standard output.
+    EXPECT_EQ(r.out, "{\"error\":\"Not a game-save file\"}\n");
     EXPECT_EQ(Run({"saves", "show"}).status, 2);
     EXPECT_EQ(Run({"saves", "frobnicate", "x"}).status, 2);
 }

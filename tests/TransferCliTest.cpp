@@ -137,7 +137,7 @@ TEST_F(TransferCli, SaveBackupWithoutASaveFails) {
     CartSim sim({"--no-save"});
     CliRun run = Run({"--json", "cart", "save", "backup"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "{\"error\":\"Cannot find a game-save on the current GBA cartridge\"}\n");
     EXPECT_EQ(run.err, "message: Cannot find a game-save on the current GBA cartridge\n");
 }
 

@@ -288,6 +288,19 @@ bool WriteVersionFile(const std::string& www, const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(
+            "usage: kx-demo DIR PORT SQLITE_EXTENSION\n"
+            "Lays out a local world to try the program in: DIR/cart.state for\n"
+            "kobaltrix-cartsim, DIR/www/ for a web server on 127.0.0.1:PORT (its firmware\n"
+            "signed with a key made for this run, public half in DIR/signing.pub),\n"
+            "DIR/online.sqlite, the online database, and DIR/odbc.ini, its data source\n"
+            "\"KobaltrixDemo\" for the SQLite ODBC driver with the extension\n"
+            "SQLITE_EXTENSION (kx_sqlext.so).\n"
+            "  --help  show this help and exit\n",
+            stdout);
+        return 0;
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: kx-demo DIR PORT SQLITE_EXTENSION\n");
         return 2;

@@ -309,6 +309,16 @@ int main(int argc, char** argv) {
     bool script = false;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
+        if (word == "--help") {
+            std::fputs(
+                "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
+                "Reads the online database over ODBC, as the version file describes it, and\n"
+                "writes the codes and saves database files for programs without ODBC.\n"
+                "  --connect STRING  the ODBC connection string (default: the version file's)\n"
+                "  --help            show this help and exit\n",
+                stdout);
+            return 0;
+        }
         if (word == "--connect" && i + 1 < argc) {
             request.connectOverride = argv[++i];
         } else if (word == "--postgres" && i + 1 < argc) {

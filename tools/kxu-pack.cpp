@@ -18,6 +18,12 @@
 
 namespace {
 
+const char kHelp[] =
+    "usage: kxu-pack [--version HEX] IMAGE OUT.kxu\n"
+    "Packs a 128 KiB flash image into the firmware upgrade file the program accepts.\n"
+    "  --version HEX  mark the image's last 8 bytes with this firmware version\n"
+    "  --help         show this help and exit\n";
+
 int Usage() {
     std::fprintf(stderr, "usage: kxu-pack [--version HEX] IMAGE OUT.kxu\n");
     return 2;
@@ -37,6 +43,10 @@ std::optional<uint32_t> ParseHex(const char* text) {
 int main(int argc, char** argv) {
     std::optional<uint32_t> version;
     int at = 1;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     if (at < argc && std::strcmp(argv[at], "--version") == 0) {
         if (at + 1 >= argc || !(version = ParseHex(argv[at + 1]))) {
             return Usage();

@@ -3,18 +3,18 @@
 // window until it closes, and stores the page it showed.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "app/FirstStart.h"
 #include "app/InstanceRequest.h"
 #include "app/Settings.h"
 #include "app/Shutdown.h"
 #include "app/gui/CMainWindow.h"
 #include "app/gui/InstanceChannel.h"
 #include "codes/PcCodeDatabase.h"
-#include "platform/AtomicFile.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 #include "ui/gui/QtInteraction.h"
@@ -29,32 +29,102 @@ struct CommandLine {
     bool showSplash = true;
     bool fileGiven = false;
     std::string file;
+    int exitNow = -1;  // >= 0: --help, --version or a usage error was handled; end with it
 };
 
-// The first argument that is not a switch names the file to open; "/nologo" (or "--nologo")
-// turns the splash off.
+// Qt's own window-system options (taken by QApplication itself), so that they are not refused
+// as unknown here; the ones with a value.
+const char* const kQtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "qwindowicon",
+                                           "qwindowtitle",    "style",
+                                           "stylesheet",      "display",
+                                           "geometry",        "session"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+void Print(FILE* out, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), out);
+}
+
+// The command line as the shortcut and the file manager give it: "kobaltrix [/nologo] [FILE]",
+// "kobaltrix --install [DIR]". "/nologo" (or "--nologo", "-nologo") turns the splash off.
 CommandLine ParseCommandLine(int argc, char** argv) {
+    QCoreApplication::setApplicationName("kobaltrix");
+    QCoreApplication::setApplicationVersion(KX_PROGRAM_VERSION_STRING);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Kobaltrix for GBA: keeps the cheat codes and game saves of a Kobaltrix cartridge in "
+        "step with a database on this computer and the maker's online database, and upgrades "
+        "the cartridge's firmware.");
+    // Single-dash words are whole options, as Qt's own "-platform" and the old "-nologo".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption version("version", "Show the version and exit.");
+    const QCommandLineOption nologo("nologo", "Start without the splash window (also /nologo).");
+    const QCommandLineOption install(
+        "install",
+        "Create the settings, the program folder DIR (by default "
+        "~/.local/share/Morvanta/KobaltrixGBA), its SavedGames folder and an empty "
+        "code database, then exit. A first start does the same by itself.");
+    QCommandLineOption screenshot("screenshot", "Save a picture of the main window and exit.",
+                                  "PNG");
+    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, version, nologo, install, screenshot});
+    for (const char* name : kQtOptionsWithValue) {
+        QCommandLineOption option(name, QString(), "value");
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : kQtFlags) {
+        QCommandLineOption option(name);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    parser.addPositionalArgument(
+        "FILE",
+        "A code file (.qbc, .kxc), save file (.qbs) or firmware upgrade (.kxu) to open; "
+        "with --install, the program folder.",
+        "[FILE | --install [DIR]]");
+
     CommandLine line;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--install") == 0) {
-            line.install = true;
-            if (i + 1 < argc) {
-                line.installDir = argv[++i];
+    if (!parser.parse(arguments)) {
+        Print(stderr, "kobaltrix: " + parser.errorText() +
+                          "\nRun with --help for more "
+                          "information.\n");
+        line.exitNow = 2;
+        return line;
+    }
+    if (parser.isSet(help)) {
+        Print(stdout, parser.helpText().replace("<executable_name>", "kobaltrix"));
+        line.exitNow = 0;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        Print(stdout, "kobaltrix " + QCoreApplication::applicationVersion() + "\n");
+        line.exitNow = 0;
+        return line;
+    }
+    line.install = parser.isSet(install);
+    line.showSplash = !parser.isSet(nologo);
+    line.screenshot = parser.value(screenshot).toLocal8Bit().toStdString();
+    QStringList positional = parser.positionalArguments();
+    if (positional.removeAll("/nologo") > 0) {
+        line.showSplash = false;
+    }
+    if (!positional.isEmpty()) {
+        // A path is bytes: take the argument as given rather than through QString.
+        const QByteArray bytes = positional.first().toLocal8Bit();
+        for (int i = 1; i < argc; ++i) {
+            if (bytes == argv[i]) {
+                (line.install ? line.installDir : line.file) = argv[i];
+                break;
             }
-        } else if (std::strcmp(arg, "--screenshot") == 0 && i + 1 < argc) {
-            line.screenshot = argv[++i];
-        } else if (std::strcmp(arg, "/nologo") == 0 || std::strcmp(arg, "--nologo") == 0 ||
-                   std::strcmp(arg, "-nologo") == 0) {
-            line.showSplash = false;
-        } else if (std::strncmp(arg, "--", 2) == 0 || std::strcmp(arg, "-platform") == 0) {
-            if (std::strcmp(arg, "-platform") == 0 && i + 1 < argc) {
-                ++i;  // Qt's own switch and its value
-            }
-        } else if (!line.fileGiven) {
-            line.fileGiven = true;
-            line.file = arg;
         }
+        line.fileGiven = !line.install;
     }
     return line;
 }
@@ -63,20 +133,24 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     CommandLine line = ParseCommandLine(argc, argv);
+    if (line.exitNow >= 0) {
+        return line.exitNow;
+    }
     if (line.install) {
         std::string error;
-        if (!kx::InstallSettings(line.installDir, &error)) {
+        if (!kx::InstallProgram(line.installDir, &error)) {
             std::fprintf(stderr, "kobaltrix: %s\n", error.c_str());
             return 1;
         }
-        // A fresh installation starts with an empty code database, as the installer ships it,
-        // so the first start has nothing to complain about.
-        kx::ReadSettings();
-        if (!kx::FileExists(kx::PcCodeDatabasePath()) &&
-            !kx::CodeLibrary().SaveCodeFile(kx::PcCodeDatabasePath())) {
-            return 1;
-        }
         return 0;
+    }
+    {
+        // A new user (a package installs nothing per user) gets what the installer would make;
+        // settings that exist, even broken, are left for the start-up messages to report.
+        std::string error;
+        if (!kx::InstallOnFirstStart(&error)) {
+            std::fprintf(stderr, "kobaltrix: %s\n", error.c_str());
+        }
     }
 
     QApplication app(argc, argv);

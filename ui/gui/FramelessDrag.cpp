@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace kx {
 
@@ -20,6 +21,12 @@ bool FramelessDrag::eventFilter(QObject* object, QEvent* event) {
             const QPoint at = mouse->position().toPoint();
             if (mouse->button() == Qt::LeftButton &&
                 (exclusion_.isEmpty() || !exclusion_.contains(at))) {
+                // Where the window system moves windows itself (Wayland allows no other way, X11
+                // and others do it better), it takes the drag from here.
+                QWindow* handle = watched_->window()->windowHandle();
+                if (handle != nullptr && handle->startSystemMove()) {
+                    return true;
+                }
                 start_ = at;
                 dragging_ = true;
                 watched_->grabMouse();

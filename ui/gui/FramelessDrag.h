@@ -1,7 +1,8 @@
 #pragma once
 // Dragging of a frameless window by the mouse: a left press outside the exclusion rectangle
-// (client coordinates of the watched widget; empty = the whole window drags) starts a drag, moves
-// follow the mouse, the release ends it. Installed as an event filter on the watched widget.
+// (client coordinates of the watched widget; empty = the whole window drags) starts a drag. The
+// window system moves the window when it offers that (QWindow::startSystemMove); otherwise moves
+// follow the mouse and the release ends it. Installed as an event filter on the watched widget.
 
 #include <QObject>
 #include <QPoint>
