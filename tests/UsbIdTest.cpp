@@ -101,10 +101,22 @@ TEST(UsbIdTest, TheRuleAndTheAccessMessageNameTheIdThePathAndTheCommands) {
           "sudo udevadm control --reload-rules", "sudo udevadm trigger"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
-    // The rule shipped with the program is the built-in id's.
+    // The rule shipped with the program is the built-in id's (its comments aside).
     std::string shipped;
     ASSERT_TRUE(ReadWholeFile(test::SourceFile("udev/70-kobaltrix.rules"), shipped));
-    EXPECT_EQ(UdevRuleFor(BuiltInUsbId()), shipped);
+    auto ruleLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end = text.find('\n'); end != std::string::npos;
+             start = end + 1, end = text.find('\n', start)) {
+            if (text[start] != '#') {
+                lines.push_back(text.substr(start, end - start));
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(ruleLines(UdevRuleFor(BuiltInUsbId())), ruleLines(shipped));
+    EXPECT_EQ(ruleLines(shipped).size(), 1u);
 }
 
 TEST(UsbIdTest, TheSearchFindsACartridgeUnderTheConfiguredIdOnly) {
