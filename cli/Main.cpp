@@ -288,6 +288,9 @@ std::string CommandList() {
                     std::string(command.oneFlagOnly ? "" : "[") + command.flags[k].name +
                     (command.oneFlagOnly ? "" : "]");
         }
+        for (const CommandOption& option : command.options) {
+            line += std::string(" [") + option.name + " " + option.value + "]";
+        }
         line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
         list += line + command.help + "\n";
     }
