@@ -3,6 +3,7 @@
 // thousands of cheats to one game (the duplicate test must not grow with the game).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,10 +69,27 @@ CodeLibrary MakeDatabase() {
     return library;
 }
 
-// Raw baselines: the same bytes read whole, and written with the same durability the code file
-// writer gives (temporary file, fsync, rename).
-void RawRead(const std::string& path, std::string& into) {
-    ReadWholeFile(path, into);
+// Raw baselines: the same bytes taken by one read() into one buffer of the file's size, and
+// written with the same durability the code file writer gives (temporary file, fsync, rename).
+size_t RawRead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        std::fprintf(stderr, "raw read failed\n");
+        std::exit(1);
+    }
+    size_t size = static_cast<size_t>(info.st_size);
+    std::unique_ptr<char[]> buffer(new char[size + 1]);
+    size_t done = 0;
+    while (done < size) {  // one call unless the kernel returns less
+        ssize_t n = ::read(fd, buffer.get() + done, size - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return done + static_cast<unsigned char>(buffer[done / 2]);
 }
 
 void RawWrite(const std::string& path, const std::string& bytes) {
@@ -149,10 +168,8 @@ int main(int argc, char** argv) {
         CodeLibrary loaded;  // freed after the timing: freeing is not part of loading
         load = std::min(load, BestSeconds(1, [&] { loaded.LoadCodeFile(path); }));
     }
-    double rawRead = BestSeconds(runs, [&] {
-        std::string sink;  // a fresh buffer, as the loader reads into one
-        RawRead(rawPath, sink);
-    });
+    size_t sink = 0;
+    double rawRead = BestSeconds(runs, [&] { sink += RawRead(rawPath); });
     // The floor of any loader into this data model: the raw read plus building the same
     // games, cheats and strings with no parsing or checking at all (a copy of the library).
     double copy = 1e9;
@@ -172,15 +189,16 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::printf("load %.2f ms, raw read %.2f ms\n", load * 1e3, rawRead * 1e3);
+    std::printf("load %.2f ms, raw read (one read() into one buffer) %.2f ms [%zu]\n", load * 1e3,
+                rawRead * 1e3, sink % 10);
     std::printf("floor: raw read + copy of the library %.2f ms = %.2f x raw read\n",
                 (rawRead + copy) * 1e3, (rawRead + copy) / rawRead);
     std::printf("save %.2f ms, raw write (fsync) %.2f ms\n", save * 1e3, rawWrite * 1e3);
     std::printf(
         "AddCheat into one game: 500 in %.2f ms, 5000 in %.2f ms; plain scan 5000 in %.2f ms\n",
         addSmall * 1e3, addLarge * 1e3, addLinear * 1e3);
-    std::printf("RATIO codefile_load_vs_raw_read %.2f (goal <= 4)\n", load / rawRead);
-    std::printf("RATIO codefile_save_vs_raw_write %.2f (goal <= 4)\n", save / rawWrite);
+    std::printf("RATIO codefile_load_vs_raw_read %.2f (goal <= 3)\n", load / rawRead);
+    std::printf("RATIO codefile_save_vs_raw_write %.2f (goal <= 3)\n", save / rawWrite);
     std::printf("RATIO addcheat_5000_vs_10x500 %.2f (goal <= 2)\n", addLarge / (10 * addSmall));
     std::printf("RATIO addcheat_indexed_vs_plain_scan %.2f (goal <= 1)\n", addLarge / addLinear);
 

@@ -135,7 +135,7 @@ int main() {
     VersionInfo odbcInfo;
     odbcInfo.ApplyText(test::OdbcVersionFile(test::SqliteConnectString(db), "GBA", "Any"));
     odbcInfo.loaded = 1;
-    std::vector<double> search, raw;
+    std::vector<double> search, raw, counts;
     size_t odbcFound = 0;
     for (int run = 0; run < 3; ++run) {
         search.push_back(TimeSearch(odbcInfo, "", &odbcFound));
@@ -151,13 +151,35 @@ int main() {
             }
         }
         raw.push_back(Seconds(start));
+        // The statistics the search counts before its query, on the same kind of connection.
+        start = Clock::now();
+        std::string text;
+        std::string codesFilter =
+            PlatformFilter(odbcInfo.codesPlatformColumn, odbcInfo.codesPlatformValue);
+        std::string savesFilter =
+            PlatformFilter(odbcInfo.savesPlatformColumn, odbcInfo.savesPlatformValue);
+        connection.QueryFirstText("SELECT count(*) FROM " + odbcInfo.codesTable + codesFilter,
+                                  text);
+        connection.QueryFirstText("SELECT count(*) FROM " + odbcInfo.savesTable + savesFilter,
+                                  text);
+        connection.QueryFirstText("SELECT count(DISTINCT " + odbcInfo.codesGameNameColumn +
+                                      ") FROM " + odbcInfo.codesTable + codesFilter,
+                                  text);
+        connection.QueryFirstText("SELECT count(DISTINCT " + odbcInfo.savesGameNameColumn +
+                                      ") FROM " + odbcInfo.savesTable + savesFilter,
+                                  text);
+        counts.push_back(Seconds(start));
     }
     double odbcSeconds = Median(search);
     std::printf("ODBC search: %zu rows in %.1f ms = %.0f rows/s (raw block fetch %.0f rows/s)\n",
                 odbcFound, odbcSeconds * 1000, odbcFound / odbcSeconds, 100000 / Median(raw));
 
+    std::printf(
+        "the statistics counted before the query: %.1f ms; raw fetch + those: %.2f of "
+        "the search\n",
+        Median(counts) * 1000, (Median(raw) + Median(counts)) / odbcSeconds);
     std::printf("RATIO file_search_vs_fetch %.2f (goal <= 1.3)\n", Median(typical) / base);
     std::printf("RATIO file_search_all_vs_fetch %.2f (goal <= 1.3)\n", Median(everything) / base);
-    std::printf("RATIO odbc_search_vs_raw_fetch %.2f (goal <= 2.0)\n", odbcSeconds / Median(raw));
+    std::printf("RATIO odbc_search_vs_raw_fetch %.2f (goal <= 1.5)\n", odbcSeconds / Median(raw));
     return 0;
 }

@@ -1,7 +1,8 @@
 // The save store is filled at every start, so indexing a folder must not cost what reading
 // every save image would. This fills a folder with 2,000 saves of 64 KiB and 50 of 256 KiB,
-// then times LoadDirectory against reading every byte of the same files with ReadSaveFile (the
-// ratio), and prints, for scale, plain read() of every byte into one reused buffer.
+// lets them settle, then times LoadDirectory with its index file (as the program starts)
+// against plain read() of every byte of the same files into one reused buffer (the ratio), and
+// prints, for scale, LoadDirectory without an index file and ReadSaveFile of every save.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -58,8 +60,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
-// The baseline: the store filled the plain way, reading every byte of every file with the
-// save file reader.
+// For scale: the store filled the plain way, reading every byte of every file with the save file
+// reader.
 size_t ReadEverySave(const std::string& folder) {
     size_t total = 0;
     for (const std::string& name : ListFolder(folder)) {
@@ -71,7 +73,7 @@ size_t ReadEverySave(const std::string& folder) {
     return total;
 }
 
-// The floor of any reading: every byte read into one reused buffer, nothing kept.
+// The baseline: every byte read into one reused buffer, nothing kept.
 size_t ReadEveryByte(const std::string& folder) {
     std::vector<std::string> names = ListFolder(folder);
     static std::vector<char> buffer(1 << 20);
@@ -111,22 +113,39 @@ int main() {
                          "Save " + std::to_string(i), image, static_cast<unsigned>(i));
     }
 
-    // Rounds alternate between the three, so a busy machine slows each alike.
-    const int rounds = 7;
-    std::vector<double> index;
-    std::vector<double> read;
-    std::vector<double> raw;
-    size_t sink = ReadEveryByte(folder);  // warm the page cache for all
-    for (int r = 0; r < rounds; ++r) {
-        kx::SaveStore store;
-        auto start = Clock::now();
-        store.LoadDirectory(folder + "*.qbs");
-        index.push_back(Seconds(start));
+    // Saves are written long before a start reads them; the index file trusts only files that
+    // have been left alone for a while, so these are let settle first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string indexPath = folder.substr(0, folder.size() - 1) + ".index";
+    std::filesystem::remove(indexPath);
+    auto check = [](const kx::SaveStore& store) {
         if (store.SaveCount() != 2050 || store.totalBytes != 2000u * 65556 + 50u * 262164) {
             std::fprintf(stderr, "store incomplete: %d saves, %u bytes\n", store.SaveCount(),
                          store.totalBytes);
-            return 1;
+            std::exit(1);
         }
+    };
+
+    // Rounds alternate between the four, so a busy machine slows each alike.
+    const int rounds = 7;
+    std::vector<double> index;
+    std::vector<double> cold;
+    std::vector<double> read;
+    std::vector<double> raw;
+    size_t sink = ReadEveryByte(folder);  // warm the page cache for all
+    size_t opened = 0;
+    for (int r = 0; r < rounds; ++r) {
+        kx::SaveStore store;
+        auto start = Clock::now();
+        store.LoadDirectory(folder + "*.qbs", indexPath);
+        index.push_back(Seconds(start));
+        check(store);
+        opened = store.filesReadByLastLoad;
+        kx::SaveStore fresh;
+        start = Clock::now();
+        fresh.LoadDirectory(folder + "*.qbs");
+        cold.push_back(Seconds(start));
+        check(fresh);
         start = Clock::now();
         sink += ReadEverySave(folder);
         read.push_back(Seconds(start));
@@ -135,19 +154,29 @@ int main() {
         raw.push_back(Seconds(start));
     }
     std::sort(index.begin(), index.end());
+    std::sort(cold.begin(), cold.end());
     std::sort(read.begin(), read.end());
     std::sort(raw.begin(), raw.end());
     double indexMedian = index[rounds / 2];
     double readMedian = read[rounds / 2];
     double rawMedian = raw[rounds / 2];
-    std::printf("LoadDirectory of 2050 saves: %.2f ms (median of %d)\n", indexMedian * 1e3, rounds);
+    double coldMedian = cold[rounds / 2];
+    std::printf(
+        "LoadDirectory of 2050 saves with its index file: %.2f ms (median of %d; the last "
+        "opened %zu files)\n",
+        indexMedian * 1e3, rounds, opened);
+    std::printf(
+        "LoadDirectory of 2050 saves without an index file: %.2f ms = %.3f of the raw "
+        "read\n",
+        coldMedian * 1e3, coldMedian / raw[rounds / 2]);
     std::printf("ReadSaveFile of every one of them: %.2f ms [%zu]\n", readMedian * 1e3, sink % 10);
     std::printf("read() of every byte into one buffer: %.2f ms; LoadDirectory / that: %.3f\n",
                 rawMedian * 1e3, indexMedian / rawMedian);
     if (!std::getenv("KX_BENCH_KEEP")) {
         std::filesystem::remove_all(folder);
+        std::filesystem::remove(indexPath);
     }
-    std::printf("RATIO saves_load_directory_vs_read_all %.3f (goal <= 0.25)\n",
-                indexMedian / readMedian);
+    std::printf("RATIO saves_load_directory_vs_raw_read %.3f (goal <= 0.25)\n",
+                indexMedian / rawMedian);
     return 0;
 }

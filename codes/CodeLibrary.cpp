@@ -1,6 +1,8 @@
 #include "codes/CodeLibrary.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "codes/CheatAdder.h"
@@ -151,10 +153,15 @@ RemoveCheatOutcome CodeLibrary::RemoveCheat(std::string_view gameName, std::stri
 
 void CodeLibrary::SortGames() {
     // A stable sort gives exactly the order of repeated bubble passes that swap only when the
-    // first name is greater, without their quadratic cost in a large database.
-    std::stable_sort(games.begin(), games.end(), [](const CodeGame& a, const CodeGame& b) {
+    // first name is greater, without their quadratic cost in a large database. Every list
+    // selection asks again, and the library has mostly not changed since: a sorted one is only
+    // checked.
+    auto less = [](const CodeGame& a, const CodeGame& b) {
         return CompareNoCase(a.name, b.name) < 0;
-    });
+    };
+    if (!std::is_sorted(games.begin(), games.end(), less)) {
+        std::stable_sort(games.begin(), games.end(), less);
+    }
 }
 
 void CodeLibrary::ToggleGameChecks(size_t index) {
@@ -224,19 +231,146 @@ void CopyAllCheats(const CodeLibrary& from, CodeLibrary& to) {
     CopyCheats(from, to, [](const Cheat&) { return true; });
 }
 
-void DeleteCheckedCheats(CodeLibrary& library) {
-    std::vector<std::pair<std::string, std::string>> doomed;
-    for (const CodeGame& game : library.games) {
-        for (const Cheat& cheat : game.cheats) {
-            if (cheat.checked == 1) {
-                doomed.emplace_back(game.name, cheat.name);
+namespace {
+
+// RemoveCheat's view of one game during DeleteCheckedCheats: its cheats ordered by folded name,
+// then position, so that the cheats of one name form a run whose last live entry is the one
+// RemoveCheat would take. Removing always takes that last entry, so each run shrinks from its
+// end like a stack.
+class RemovalStacks {
+  public:
+    explicit RemovalStacks(const CodeGame& game) : game_(game) {
+        order_.resize(game.cheats.size());
+        for (uint32_t i = 0; i < order_.size(); ++i) {
+            order_[i] = i;
+        }
+        std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+            return CompareNoCase(game.cheats[a].name, game.cheats[b].name) < 0;
+        });
+        end_.assign(order_.size(), kUntouched);
+        removed_.assign(order_.size(), 0);
+        live_ = order_.size();
+    }
+
+    // The position of the cheat RemoveCheat would remove for this name, now marked removed;
+    // false when the game holds no live cheat of that name.
+    bool TakeLast(std::string_view name, uint32_t& position) {
+        auto less = [&](uint32_t a, std::string_view b) {
+            return CompareNoCase(game_.cheats[a].name, b) < 0;
+        };
+        auto first = std::lower_bound(order_.begin(), order_.end(), name, less);
+        if (first == order_.end() || !EqualsNoCase(game_.cheats[*first].name, name)) {
+            return false;
+        }
+        size_t lo = static_cast<size_t>(first - order_.begin());
+        size_t top = end_[lo];
+        if (top == kUntouched) {
+            top = lo;
+            while (top < order_.size() && EqualsNoCase(game_.cheats[order_[top]].name, name)) {
+                ++top;
             }
         }
+        if (top == lo) {
+            return false;
+        }
+        position = order_[top - 1];
+        end_[lo] = static_cast<uint32_t>(top - 1);
+        removed_[position] = 1;
+        --live_;
+        return true;
     }
-    for (const auto& [gameName, cheatName] : doomed) {
-        library.RemoveCheat(gameName, cheatName);
+
+    size_t Live() const { return live_; }
+    const std::vector<char>& Removed() const { return removed_; }
+
+  private:
+    static constexpr uint32_t kUntouched = UINT32_MAX;
+    const CodeGame& game_;
+    std::vector<uint32_t> order_;
+    std::vector<uint32_t> end_;  // per run start: one past its last live entry
+    std::vector<char> removed_;
+    size_t live_ = 0;
+};
+
+}  // namespace
+
+void DeleteCheckedCheats(CodeLibrary& library) {
+    // The result is exactly that of collecting (game name, cheat name) of every checked cheat and
+    // calling RemoveCheat for each in turn, without its scans: RemoveCheat reaches only the first
+    // remaining game of a name (ignoring case), so games are taken by groups of one folded name,
+    // and within a game the cheat it removes is found through RemovalStacks.
+    std::vector<CodeGame>& games = library.games;
+    std::unordered_map<std::string, std::vector<size_t>> groups;
+    bool anyChecked = false;
+    for (size_t g = 0; g < games.size(); ++g) {
+        const std::vector<Cheat>& cheats = games[g].cheats;
+        bool checked = std::any_of(cheats.begin(), cheats.end(),
+                                   [](const Cheat& cheat) { return cheat.checked == 1; });
+        anyChecked = anyChecked || checked;
+        groups[ToLower1252(games[g].name)].push_back(g);
     }
-    for (CodeGame& game : library.games) {
+    if (anyChecked) {
+        std::vector<char> gameRemoved(games.size(), 0);
+        std::vector<std::unique_ptr<RemovalStacks>> stacks(games.size());
+        for (auto& [folded, members] : groups) {
+            std::vector<std::string_view> names;  // the checked cheats' names, in library order
+            for (size_t g : members) {
+                for (const Cheat& cheat : games[g].cheats) {
+                    if (cheat.checked == 1) {
+                        names.emplace_back(cheat.name);
+                    }
+                }
+            }
+            size_t current = 0;  // the group's first remaining game
+            for (std::string_view name : names) {
+                if (current == members.size()) {
+                    break;  // no game of this name is left
+                }
+                size_t g = members[current];
+                if (!stacks[g]) {
+                    stacks[g] = std::make_unique<RemovalStacks>(games[g]);
+                }
+                uint32_t position = 0;
+                bool wasOnly = stacks[g]->Live() == 1;
+                if (stacks[g]->TakeLast(name, position) && wasOnly) {
+                    gameRemoved[g] = 1;
+                    ++current;
+                }
+            }
+        }
+        for (size_t g = 0; g < games.size(); ++g) {
+            if (!stacks[g] || gameRemoved[g]) {
+                continue;
+            }
+            const std::vector<char>& removed = stacks[g]->Removed();
+            std::vector<Cheat>& cheats = games[g].cheats;
+            size_t kept = 0;
+            for (size_t i = 0; i < cheats.size(); ++i) {
+                if (!removed[i]) {
+                    if (kept != i) {
+                        cheats[kept] = std::move(cheats[i]);
+                    }
+                    ++kept;
+                }
+            }
+            if (kept != cheats.size()) {
+                cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(kept), cheats.end());
+                games[g].ForgetCheatIndex();
+            }
+        }
+        stacks.clear();
+        size_t kept = 0;
+        for (size_t g = 0; g < games.size(); ++g) {
+            if (!gameRemoved[g]) {
+                if (kept != g) {
+                    games[kept] = std::move(games[g]);
+                }
+                ++kept;
+            }
+        }
+        games.erase(games.begin() + static_cast<std::ptrdiff_t>(kept), games.end());
+    }
+    for (CodeGame& game : games) {
         game.checkState = 0;
     }
 }

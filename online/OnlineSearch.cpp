@@ -64,6 +64,7 @@ void ClearResults(SearchRequest& request, int32_t kind) {
     std::lock_guard<std::mutex> guard(request.resultsLock);
     if (kind == kSearchCodes) {
         request.codesResults.Clear();
+        ++request.codesGeneration;
     } else {
         request.savesResults.Clear();
     }
@@ -127,9 +128,9 @@ bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics
     return true;
 }
 
-// The adder fills the codes results and is made anew whenever they are emptied.
+// The adders fill the results and are made anew whenever they are emptied.
 void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set, int32_t kind,
-             CheatAdder& adder) {
+             CheatAdder& adder, SaveAdder& saves) {
     std::lock_guard<std::mutex> guard(request.resultsLock);
     Cheat cheat;
     for (size_t row = 0; row < set.RowsFetched(); ++row) {
@@ -138,9 +139,9 @@ void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set
                 adder.Add(set.Value(row, 0), std::move(cheat));
             }
         } else {
-            request.savesResults.AddEntry(std::string(set.Value(row, 0)),
-                                          MapSavesRow(set.Value(row, 1), set.Value(row, 2),
-                                                      set.Value(row, 3), info.savesUrlLocation));
+            saves.Add(std::string(set.Value(row, 0)),
+                      MapSavesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3),
+                                  info.savesUrlLocation));
         }
     }
 }
@@ -163,6 +164,7 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
         request.codesResults.Clear();
+        ++request.codesGeneration;
         request.savesResults.Clear();
     }
     if (TakeStop(request)) {
@@ -213,6 +215,7 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         request.lastKind = kind;
         ClearResults(request, kind);
         CheatAdder adder(request.codesResults);
+        SaveAdder saves(request.savesResults);
         std::string sql =
             kind == kSearchCodes ? BuildCodesQuery(info, form) : BuildSavesQuery(info, form);
         if (TakeStop(request)) {
@@ -233,7 +236,7 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
             if (restarted) {
                 break;
             }
-            AddRows(request, info, set, kind, adder);
+            AddRows(request, info, set, kind, adder, saves);
             Post(request, WM_ONLINE_SEARCH_PARTIAL, kind);
             if (!set.FetchNext() && set.Failed()) {
                 NoteError(request, "fetching from the online database failed: " + db.Error());
@@ -262,6 +265,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
                       std::string& localText, OnlineStatistics& statistics) {
     DatabaseFileReader<HttpStream> reader(file);
     CheatAdder adder(request.codesResults);
+    SaveAdder saves(request.savesResults);
     DbHeader header;
     if (!reader.ReadHeader(header)) {
         DatabaseReadFailed(request);
@@ -318,7 +322,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
                     entry.saveName = std::move(save.name);
                     entry.path = std::move(save.url);
                     entry.notes = std::move(save.notes);
-                    request.savesResults.AddEntry(game.name, entry);
+                    saves.Add(game.name, std::move(entry));
                 }
             }
         }
@@ -334,6 +338,7 @@ void FileSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
         request.codesResults.Clear();
+        ++request.codesGeneration;
         request.savesResults.Clear();
     }
     std::string localText;
@@ -411,6 +416,7 @@ void StartOrRedirectSearch(const std::string& text, int32_t kind, MessageTarget*
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
         request.codesResults.Clear();
+        ++request.codesGeneration;
         request.lastError.clear();
     }
     {
@@ -529,33 +535,55 @@ std::string BuildSavesQuery(const VersionInfo& info, CutForm form) {
                            info.savesPlatformValue);
 }
 
+namespace {
+
+// A finished line of the code text: a code line, an on or off switch, or nothing.
+void TakeCodeLine(std::string_view line, Cheat& cheat) {
+    size_t begin = line.find_first_not_of(" \t");
+    size_t end = line.find_last_not_of(" \t");
+    std::string_view trimmed =
+        begin == std::string_view::npos ? std::string_view() : line.substr(begin, end - begin + 1);
+    if (trimmed.size() == 8 && trimmed.find_first_not_of("0123456789abcdef") == std::string::npos) {
+        cheat.codes.emplace_back(trimmed);
+    } else if (line == ".on") {
+        cheat.flags = 1;
+    } else if (line == ".off") {
+        cheat.flags = 0;
+    }
+}
+
+}  // namespace
+
 bool MapCodesRow(std::string_view cheatName, std::string_view codes, std::string_view notes,
                  Cheat& cheat) {
-    std::string text;
-    text.reserve(codes.size() + 1);
-    for (char c : ToLower1252(codes)) {
-        if (c != '\r') {
-            text += c;
+    // One pass over the code text, as if it were lower-cased, stripped of every carriage return,
+    // had each "<br>" turned into a line feed and were then cut into lines: the line being read
+    // is kept in one buffer that every row reuses, and a "<br>" is seen when it ends it (it
+    // cannot overlap itself, so this finds the same ones as a search from the left).
+    static thread_local std::string line;
+    cheat.name.assign(cheatName);
+    cheat.notes.assign(notes);
+    cheat.checked = 0;
+    cheat.flags = 0;
+    cheat.codes.clear();
+    line.clear();
+    for (char c : codes) {
+        if (c == '\r') {
+            continue;
+        }
+        if (c == '\n') {
+            TakeCodeLine(line, cheat);
+            line.clear();
+            continue;
+        }
+        line.push_back(static_cast<char>(LowerChar1252(static_cast<unsigned char>(c))));
+        if (c == '>' && line.size() >= 4 && line.compare(line.size() - 4, 4, "<br>") == 0) {
+            line.resize(line.size() - 4);
+            TakeCodeLine(line, cheat);
+            line.clear();
         }
     }
-    ReplaceAll(text, "<br>", "\n");
-    text += '\n';
-    cheat = Cheat{};
-    cheat.name = cheatName;
-    cheat.notes = notes;
-    std::string line;
-    size_t start = 0;
-    for (size_t feed = text.find('\n'); feed != std::string::npos;
-         start = feed + 1, feed = text.find('\n', start)) {
-        line.assign(text, start, feed - start);
-        if (NormalizeCode(line)) {
-            cheat.codes.push_back(line);
-        } else if (line == ".on") {
-            cheat.flags = 1;
-        } else if (line == ".off") {
-            cheat.flags = 0;
-        }
-    }
+    TakeCodeLine(line, cheat);
     return !cheat.codes.empty();
 }
 

@@ -53,6 +53,9 @@ struct SearchRequest {
     // AddCheat adds them (names cut to 20 bytes, games merged ignoring case, duplicates skipped).
     CodeLibrary codesResults;
     SaveStore savesResults;
+    // Raised whenever codesResults is emptied: within one generation the search only adds to
+    // them, so a page that copied them before needs to copy only what is new.
+    uint64_t codesGeneration = 1;
     std::string lastError;  // why the last search ended early, for diagnostics
 
     std::atomic<uint32_t> gamesTotal{0};

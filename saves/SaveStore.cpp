@@ -22,6 +22,7 @@
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"
+#include "saves/SaveFolderIndex.h"
 
 namespace kx {
 namespace {
@@ -43,12 +44,17 @@ const std::array<unsigned char, 256>& LowerTable() {
     return table;
 }
 
-std::string Folded(std::string_view text) {
+void FoldInto(std::string_view text, std::string& out) {
     const auto& lower = LowerTable();
-    std::string out(text.size(), '\0');
+    out.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         out[i] = static_cast<char>(lower[static_cast<unsigned char>(text[i])]);
     }
+}
+
+std::string Folded(std::string_view text) {
+    std::string out;
+    FoldInto(text, out);
     return out;
 }
 
@@ -127,54 +133,47 @@ bool FreeNameBeside(const std::string& destination, std::string& freePath) {
 
 }  // namespace
 
-// AddEntry for many files at once: the same rules, with the game and save names looked up in
-// hash tables instead of walking the store for every file.
-class SaveStore::Merger {
-  public:
-    explicit Merger(SaveStore& store) : store_(store) {
-        for (size_t g = 0; g < store.games.size(); ++g) {
-            games_.emplace(Folded(store.games[g].gameName), g);  // keeps the first
-            saves_.emplace_back();
-            for (const SaveEntry& save : store.games[g].saves) {
-                saves_.back().insert(Folded(save.saveName));
-            }
+SaveAdder::SaveAdder(SaveStore& store) : store_(store) {
+    games_.reserve(store.games.size());
+    saves_.reserve(store.games.size());
+    for (size_t g = 0; g < store.games.size(); ++g) {
+        games_.emplace(Folded(store.games[g].gameName), g);  // keeps the first
+        saves_.emplace_back();
+        for (const SaveEntry& save : store.games[g].saves) {
+            saves_.back().insert(Folded(save.saveName));
         }
     }
+}
 
-    void Add(const std::string& gameName, SaveEntry&& entry) {
-        if (gameName.empty()) {
-            return;
-        }
-        // Most files belong to a game already seen: look it up before making a node for it.
-        std::string folded = Folded(gameName);
-        auto game = games_.find(folded);
-        bool added = game == games_.end();
-        if (added) {
-            game = games_.emplace(std::move(folded), store_.games.size()).first;
-            saves_.emplace_back();
-        }
-        if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
-            return;
-        }
-        if (added) {
-            store_.games.push_back(SaveGame{gameName, {}, 0});
-        }
-        store_.games[game->second].saves.push_back(std::move(entry));
+void SaveAdder::Add(const std::string& gameName, SaveEntry&& entry) {
+    if (gameName.empty()) {
+        return;
     }
-
-  private:
-    SaveStore& store_;
-    std::unordered_map<std::string, size_t> games_;
-    std::vector<std::unordered_set<std::string>> saves_;  // folded save names, per game
-};
+    // Most entries belong to a game already seen: look it up before making a node for it.
+    FoldInto(gameName, folded_);
+    auto game = games_.find(folded_);
+    bool added = game == games_.end();
+    if (added) {
+        game = games_.emplace(folded_, store_.games.size()).first;
+        saves_.emplace_back();
+    }
+    if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
+        return;
+    }
+    if (added) {
+        store_.games.push_back(SaveGame{gameName, {}, 0});
+    }
+    store_.games[game->second].saves.push_back(std::move(entry));
+}
 
 void SaveStore::Clear() {
     games.clear();
     totalBytes = 0;
 }
 
-void SaveStore::LoadDirectory(const std::string& pattern) {
+void SaveStore::LoadDirectory(const std::string& pattern, const std::string& indexPath) {
     this->pattern = pattern;
+    filesReadByLastLoad = 0;
     size_t slash = pattern.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
     std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
@@ -205,21 +204,52 @@ void SaveStore::LoadDirectory(const std::string& pattern) {
     // The files are indexed by a few threads at once (each file's result kept at its place in
     // the name order); messages and the merge then follow that order on this thread, so the
     // store comes out the same however the work was shared.
+    // With an index file, a file whose stamp is the one it was indexed with is not opened.
     struct Indexed {
         SaveFileStatus status = SaveFileStatus::kOk;
         SaveRecord record;
+        FileStamp stamp;
+        bool stamped = false;
+        bool known = false;
     };
+    const bool useIndex = !indexPath.empty();
+    const int64_t scanStart = FileClockNowNs();
+    SaveFolderIndex index;
+    if (useIndex) {
+        index.Load(indexPath, folder);
+    }
     std::vector<Indexed> indexed(found.size());
     int dirFd = ::dirfd(dir);
+    // Files the index knows are taken on this thread (one statx each); only the others are
+    // shared among the threads that open and read them.
+    std::vector<size_t> toRead;
+    toRead.reserve(useIndex && index.Loaded() ? 0 : found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        Indexed& item = indexed[i];
+        item.stamped = useIndex && StampOf(dirFd, found[i].name, item.stamp);
+        const IndexedSave* known = item.stamped ? index.Find(found[i].name, item.stamp) : nullptr;
+        if (known == nullptr) {
+            toRead.push_back(i);
+            continue;
+        }
+        item.known = true;
+        item.status = known->status;
+        item.record.gameName = known->gameName;
+        item.record.saveName = known->saveName;
+        item.record.notes = known->notes;
+        item.record.version = known->version;
+        item.record.dataLength = known->dataLength;
+    }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < found.size(); i = next++) {
+        for (size_t k = next++; k < toRead.size(); k = next++) {
+            size_t i = toRead[k];
             indexed[i].status = IndexSaveFileAt(dirFd, found[i].name, indexed[i].record);
         }
     };
     size_t workers =
         std::min({size_t{std::max(1u, std::thread::hardware_concurrency())}, kMaxScanWorkers,
-                  (found.size() + kFilesPerWorker - 1) / kFilesPerWorker});
+                  (toRead.size() + kFilesPerWorker - 1) / kFilesPerWorker});
     std::vector<std::thread> helpers;
     for (size_t w = 1; w < workers; ++w) {
         try {
@@ -234,13 +264,33 @@ void SaveStore::LoadDirectory(const std::string& pattern) {
     }
     ::closedir(dir);
 
-    Merger merger(*this);
+    size_t known = 0;
+    for (const Indexed& item : indexed) {
+        known += item.known ? 1 : 0;
+    }
+    filesReadByLastLoad = found.size() - known;
+    if (useIndex && (!index.Loaded() || known != found.size() || known != index.Size())) {
+        SaveFolderIndex fresh;
+        for (size_t i = 0; i < found.size(); ++i) {
+            const Indexed& item = indexed[i];
+            if (item.stamped) {
+                fresh.Keep(
+                    found[i].name,
+                    IndexedSave{item.stamp, item.status, item.record.gameName, item.record.saveName,
+                                item.record.notes, item.record.version, item.record.dataLength},
+                    scanStart);
+            }
+        }
+        fresh.Write(indexPath, folder);
+    }
+
+    SaveAdder adder(*this);
     for (size_t i = 0; i < found.size(); ++i) {
         std::string path = folder + found[i].name;
         ShowSaveFileRefusal(indexed[i].status, path);
         SaveRecord& record = indexed[i].record;
         totalBytes += record.dataLength;
-        merger.Add(record.gameName, EntryOf(std::move(record), std::move(path)));
+        adder.Add(record.gameName, EntryOf(std::move(record), std::move(path)));
     }
 }
 
@@ -309,15 +359,21 @@ void SaveStore::RemoveSave(bool deleteFile, const std::string& gameName,
 
 void SaveStore::SortStore() {
     // Stable, as the adjacent swaps of a bubble sort are: names equal but for case keep their
-    // order.
-    std::stable_sort(games.begin(), games.end(), [](const SaveGame& a, const SaveGame& b) {
+    // order. The pages ask on every refill, mostly of a store already in order, which is then
+    // only checked.
+    auto gameLess = [](const SaveGame& a, const SaveGame& b) {
         return CompareNoCase(a.gameName, b.gameName) < 0;
-    });
+    };
+    auto saveLess = [](const SaveEntry& a, const SaveEntry& b) {
+        return CompareNoCase(a.saveName, b.saveName) < 0;
+    };
+    if (!std::is_sorted(games.begin(), games.end(), gameLess)) {
+        std::stable_sort(games.begin(), games.end(), gameLess);
+    }
     for (SaveGame& game : games) {
-        std::stable_sort(game.saves.begin(), game.saves.end(),
-                         [](const SaveEntry& a, const SaveEntry& b) {
-                             return CompareNoCase(a.saveName, b.saveName) < 0;
-                         });
+        if (!std::is_sorted(game.saves.begin(), game.saves.end(), saveLess)) {
+            std::stable_sort(game.saves.begin(), game.saves.end(), saveLess);
+        }
     }
 }
 
@@ -463,6 +519,14 @@ SaveStore& PcSaveStore() {
 
 std::string PcSaveStorePattern() {
     return SavedGamesDirectory() + "*.qbs";
+}
+
+std::string PcSaveStoreIndexPath() {
+    std::string folder = SavedGamesDirectory();
+    if (!folder.empty() && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder + ".index";
 }
 
 }  // namespace kx

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kx {
@@ -33,8 +35,11 @@ class SaveStore {
     // Forgets every game and save and sets totalBytes to 0.
     void Clear();
     // Remembers the pattern ("folder/*.qbs"; the name part may hold * and ?, matched ignoring
-    // letter case) and adds every matching regular file in name order.
-    void LoadDirectory(const std::string& pattern);
+    // letter case) and adds every matching regular file in name order. With an index path, what
+    // was learnt of each file is kept in that file for the next time, and a file whose inode,
+    // size and times are unchanged since is taken from it without being opened (the store comes
+    // out the same, messages for refused files included).
+    void LoadDirectory(const std::string& pattern, const std::string& indexPath = {});
     // Indexes one file (without reading its data block) and adds its entry; a file that
     // cannot be read is reported by the reader and left out. Adds its dataLength to totalBytes.
     void AddSaveFile(const std::string& path);
@@ -83,12 +88,32 @@ class SaveStore {
     int CheckedSaveCount() const;
 
     std::vector<SaveGame> games;
-    std::string pattern;      // the last pattern listed
-    uint32_t totalBytes = 0;  // sum of dataLength of every file added since Clear()
+    std::string pattern;             // the last pattern listed
+    uint32_t totalBytes = 0;         // sum of dataLength of every file added since Clear()
+    size_t filesReadByLastLoad = 0;  // files LoadDirectory opened rather than took from its index
 
   private:
-    class Merger;
     static SaveEntry EntryOf(SaveRecord&& record, std::string&& path);
+};
+
+// AddEntry for many entries at once, with the same results as calling AddEntry for each, but
+// with game and save names looked up by their folded spelling in hash tables instead of a walk
+// over the store, so that filling a store with a result set stays linear. The tables are built
+// when the adder is made and are valid only while nothing but this adder changes the store's
+// games (removals, renames and sorts in between are not seen).
+class SaveAdder {
+  public:
+    explicit SaveAdder(SaveStore& store);
+    void Add(const std::string& gameName, SaveEntry&& entry);
+    void Add(const std::string& gameName, const SaveEntry& entry) {
+        Add(gameName, SaveEntry(entry));
+    }
+
+  private:
+    SaveStore& store_;
+    std::unordered_map<std::string, size_t> games_;       // folded name: index of the first
+    std::vector<std::unordered_set<std::string>> saves_;  // folded save names, per game
+    std::string folded_;                                  // scratch, so look-ups allocate less
 };
 
 // The store of the saves on this PC, shared by the start-up, the saves pages and the backup
@@ -97,5 +122,7 @@ class SaveStore {
 SaveStore& PcSaveStore();
 // The pattern the PC store is filled from: SavedGamesDirectory() + "*.qbs".
 std::string PcSaveStorePattern();
+// The PC store's index file, beside its folder: ProgramDirectory + "SavedGames.index".
+std::string PcSaveStoreIndexPath();
 
 }  // namespace kx

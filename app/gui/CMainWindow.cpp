@@ -533,7 +533,7 @@ void CMainWindow::RebuildOnlineResults(int64_t kind) {
     if (kind == kSearchSaves) {
         savesPage_->SetOnlineResults(request.savesResults);
     } else {
-        codesPage_->SetOnlineResults(request.codesResults);
+        codesPage_->SetOnlineResults(request.codesResults, request.codesGeneration);
     }
 }
 

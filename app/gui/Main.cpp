@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     window->SetStartPage(kx::StartPage);
     kx::LoadPcCodeDatabase();
     kx::PcSaveStore().Clear();
-    kx::PcSaveStore().LoadDirectory(kx::PcSaveStorePattern());
+    kx::PcSaveStore().LoadDirectory(kx::PcSaveStorePattern(), kx::PcSaveStoreIndexPath());
     kx::PcSaveStore().SortStore();
     if (line.fileGiven) {
         window->SetOpenedFile(line.file);

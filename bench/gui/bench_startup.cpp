@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         kx::StartPage = kx::ReadSettings();
         kx::LoadPcCodeDatabase();
         kx::PcSaveStore().Clear();
-        kx::PcSaveStore().LoadDirectory(kx::PcSaveStorePattern());
+        kx::PcSaveStore().LoadDirectory(kx::PcSaveStorePattern(), kx::PcSaveStoreIndexPath());
         kx::PcSaveStore().SortStore();
         kx::CMainWindow window;
         window.SetStartPage(kx::StartPage);

@@ -223,8 +223,8 @@ void CCodesPage::UpdateButtonHover() {
     }
 }
 
-void CCodesPage::SetOnlineResults(const CodeLibrary& results) {
-    online_->SetResults(results);
+void CCodesPage::SetOnlineResults(const CodeLibrary& results, uint64_t generation) {
+    online_->SetResults(results, generation);
     OnlineResultsChanged();
 }
 

@@ -58,8 +58,9 @@ class CCodesPage : public QWidget {
     void UpdateButtonHover();
 
     // The online results: replaced by the search's results (the main window holds the results
-    // lock for a partial rebuild), then the online page refilled when it is shown.
-    void SetOnlineResults(const CodeLibrary& results);
+    // lock for a partial rebuild), then the online page refilled when it is shown. With the
+    // results' generation, only what the search added since the last call is copied.
+    void SetOnlineResults(const CodeLibrary& results, uint64_t generation = 0);
     // For a caller that fills OnlineResults() itself: refill the online page when it is shown.
     void OnlineResultsChanged();
     CodeLibrary& OnlineResults();

@@ -62,9 +62,53 @@ void CPropPageCodesOnline::Fill() {
     lists_.Refresh();
 }
 
-void CPropPageCodesOnline::SetResults(const CodeLibrary& results) {
-    results_.Clear();
-    CopyAllCheats(results, results_);
+namespace {
+
+size_t CheatCount(const CodeLibrary& library) {
+    size_t count = 0;
+    for (const CodeGame& game : library.games) {
+        count += game.cheats.size();
+    }
+    return count;
+}
+
+}  // namespace
+
+void CPropPageCodesOnline::SetResults(const CodeLibrary& results, uint64_t generation) {
+    // Anything but a continuation of the very results copied last time is copied whole: another
+    // generation, results that shrank, or a page library changed since.
+    bool grown = generation != 0 && generation == copiedGeneration_ &&
+                 results.games.size() >= copiedCheats_.size() &&
+                 CheatCount(results_) == copiedTotal_;
+    for (size_t g = 0; grown && g < copiedCheats_.size(); ++g) {
+        grown = results.games[g].cheats.size() >= copiedCheats_[g];
+    }
+    if (!grown) {
+        results_.Clear();
+        copiedCheats_.clear();
+    }
+    copiedGeneration_ = generation;
+    copiedCheats_.resize(results.games.size(), 0);
+    CheatAdder adder(results_);
+    for (size_t g = 0; g < results.games.size(); ++g) {
+        const CodeGame& game = results.games[g];
+        size_t from = copiedCheats_[g];
+        if (from == game.cheats.size()) {
+            continue;
+        }
+        for (size_t c = from; c < game.cheats.size(); ++c) {
+            adder.Add(game.name, game.cheats[c]);
+        }
+        copiedCheats_[g] = game.cheats.size();
+    }
+    // New cheats come in unticked at the end of their game: a game that was wholly ticked and
+    // grew is now partly ticked.
+    for (CodeGame& shown : results_.games) {
+        if (shown.checkState == 1 && !shown.cheats.empty() && shown.cheats.back().checked != 1) {
+            shown.checkState = 2;
+        }
+    }
+    copiedTotal_ = CheatCount(results_);
 }
 
 void CPropPageCodesOnline::Search() {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "codes/CodeLibrary.h"
@@ -32,8 +33,10 @@ class CPropPageCodesOnline : public QWidget {
 
     // Both lists from the results.
     void Fill();
-    // The results replaced by these (merged by game, duplicates skipped, all unticked).
-    void SetResults(const CodeLibrary& results);
+    // The results replaced by these (merged by game, duplicates skipped, all unticked). With a
+    // generation (see SearchRequest::codesGeneration) equal to that of the last call, the
+    // results have only grown since: just the new cheats are added, and ticks already made stay.
+    void SetResults(const CodeLibrary& results, uint64_t generation = 0);
     // The Search button: starts a codes search with the field's text, or hands the text to the
     // search that runs.
     void Search();
@@ -52,6 +55,11 @@ class CPropPageCodesOnline : public QWidget {
     void OnListCommand(int controlId, int code);
 
     CodeLibrary results_;
+    // What the last SetResults copied: the generation, how many cheats of each game of the
+    // search's results, and how many cheats results_ held after it.
+    uint64_t copiedGeneration_ = 0;
+    std::vector<size_t> copiedCheats_;
+    size_t copiedTotal_ = 0;
     CodesListPair lists_;
     QLineEdit* field_;
     CSkinButton* button_;

@@ -81,10 +81,14 @@ void CodesListPair::Refresh() {
 }
 
 void CodesListPair::RefillCheats() {
+    library_.SortGames();
+    FillCheatsList();
+}
+
+void CodesListPair::FillCheatsList() {
     const int rememberedCheat = cheats_->GetCurSel();
     RedrawOff off({cheats_});
     cheats_->ResetContent();
-    library_.SortGames();
     if (!HasSelectedGame()) {
         selectedGame_ = 0;
     }
@@ -115,12 +119,14 @@ void CodesListPair::GamesSelectionChanged() {
     selectedGame_ = chosen;
     CodeGame& game = library_.games[static_cast<size_t>(chosen)];
     const int box = games_->GetCheck(chosen);
+    // A selection changes no game's name, so the games keep the order the list shows: the
+    // cheats are filled without sorting the library again (a whole pass over it per click).
     if (box != game.checkState) {
         SetGameCheckState(game, box);
-        RefillCheats();
+        FillCheatsList();
     }
     if (selectedGame_ != previous) {
-        RefillCheats();
+        FillCheatsList();
         rememberedCheat = 0;
     }
     if (cheats_->GetCount() > 0) {

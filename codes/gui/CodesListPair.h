@@ -35,7 +35,7 @@ class CodesListPair {
     // Both lists from the library: sorted games with their check states, the selected game's
     // cheats; the selections kept where they still fit.
     void Refresh();
-    // Only the cheats list.
+    // Only the cheats list (the library sorted first, as a command may have added a game).
     void RefillCheats();
     // Disabled, empty lists and these rows without boxes in the games list.
     void ShowStatusRows(const std::vector<std::string>& rows);
@@ -54,6 +54,8 @@ class CodesListPair {
 
   private:
     void AddCheatsOfSelectedGame(int remembered);
+    // The cheats list of the selected game, the library's order taken as it is.
+    void FillCheatsList();
 
     CodeLibrary& library_;
     CCheckedList* games_;

@@ -59,9 +59,10 @@ void CPropPageSavesOnline::OnShow() {
 
 void CPropPageSavesOnline::SetResults(const SaveStore& results) {
     results_.Clear();
+    SaveAdder adder(results_);
     for (const SaveGame& game : results.games) {
         for (const SaveEntry& entry : game.saves) {
-            results_.AddEntry(game.gameName, entry);
+            adder.Add(game.gameName, entry);
         }
     }
     if (isVisible()) {

@@ -96,7 +96,8 @@ void CPropPageSavesPCDatabase::RebuildSavesList() {
     int savesSelection = saves_->GetCurSel();
     saves_->SetRedraw(false);
     saves_->ResetContent();
-    store_.SortStore();
+    // Only a selection leads here, and a selection renames nothing: the store is still in the
+    // order the games list shows, so it is not walked again per click.
     if (currentGame_ >= static_cast<int>(store_.games.size())) {
         currentGame_ = 0;
     }

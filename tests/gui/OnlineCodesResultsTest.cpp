@@ -1,0 +1,102 @@
+// The online codes page copies a running search's results by what is new since its last copy;
+// the page must end as a whole copy would leave it, ticks made in between kept.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "codes/CodeLibrary.h"
+#include "codes/gui/CPropPageCodesOnline.h"
+
+namespace kx {
+namespace {
+
+Cheat MakeCheat(const std::string& name, const std::string& code) {
+    Cheat cheat;
+    cheat.name = name;
+    cheat.codes = {code};
+    return cheat;
+}
+
+CodeLibrary SortedCopy(const CodeLibrary& library) {
+    CodeLibrary copy = library;
+    copy.SortGames();
+    return copy;
+}
+
+CodeLibrary WholeCopy(const CodeLibrary& results) {
+    CodeLibrary copy;
+    CopyAllCheats(results, copy);
+    copy.SortGames();
+    return copy;
+}
+
+CodeGame* GameNamed(CodeLibrary& library, const std::string& name) {
+    for (CodeGame& game : library.games) {
+        if (game.name == name) {
+            return &game;
+        }
+    }
+    return nullptr;
+}
+
+TEST(OnlineCodesResultsTest, AGrowingSearchIsCopiedByWhatIsNewAndTicksStay) {
+    CPropPageCodesOnline page(nullptr);
+    CodeLibrary results;
+    results.AddCheat("Zelda", MakeCheat("Hearts", "00000001"));
+    results.AddCheat("Golf", MakeCheat("Eagle", "00000002"));
+    page.SetResults(results, 7);
+    page.Fill();
+    CodeGame* zelda = GameNamed(page.Results(), "Zelda");
+    ASSERT_NE(zelda, nullptr);
+    zelda->cheats[0].checked = 1;
+    zelda->checkState = 1;
+
+    results.AddCheat("ZELDA", MakeCheat("Rupees", "00000003"));
+    results.AddCheat("Tennis", MakeCheat("Ace", "00000004"));
+    results.AddCheat("golf", MakeCheat("Eagle", "00000002"));  // a duplicate, skipped
+    page.SetResults(results, 7);
+
+    CodeLibrary expected = WholeCopy(results);
+    CodeGame* expectedZelda = GameNamed(expected, "Zelda");
+    ASSERT_NE(expectedZelda, nullptr);
+    expectedZelda->cheats[0].checked = 1;
+    expectedZelda->checkState = 2;  // no longer every cheat of it
+    EXPECT_EQ(SortedCopy(page.Results()).games, expected.games);
+
+    // Another generation is other results: copied whole, nothing ticked.
+    page.SetResults(results, 8);
+    EXPECT_EQ(SortedCopy(page.Results()).games, WholeCopy(results).games);
+    // So is a call that names no generation.
+    page.SetResults(results);
+    EXPECT_EQ(SortedCopy(page.Results()).games, WholeCopy(results).games);
+}
+
+TEST(OnlineCodesResultsTest, EveryStepOfRandomSearchesEqualsAWholeCopy) {
+    CPropPageCodesOnline page(nullptr);
+    std::mt19937 random(11);
+    const char* games[] = {"Zelda", "ZELDA", "Golf", "golf", "Tennis", "\xc9lan", "\xe9lan"};
+    const char* names[] = {"A", "a", "Inf", "INF", "Max"};
+    CodeLibrary results;
+    uint64_t generation = 1;
+    for (int search = 0; search < 200; ++search) {
+        results.Clear();
+        ++generation;
+        for (int step = 0; step < 6; ++step) {
+            for (size_t n = random() % 8; n > 0; --n) {
+                results.AddCheat(games[random() % 7],
+                                 MakeCheat(names[random() % 5], std::to_string(random() % 3)));
+            }
+            page.SetResults(results, generation);
+            if (random() % 2 == 0) {
+                page.Fill();  // sorts the page's games between copies
+            }
+            ASSERT_EQ(SortedCopy(page.Results()).games, WholeCopy(results).games)
+                << "search " << search << " step " << step;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kx
