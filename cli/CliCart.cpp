@@ -16,6 +16,7 @@
 #include "link/SaveTransfer.h"
 #include "link/UsbStatus.h"
 #include "platform/MessageBox.h"
+#include "link/UsbId.h"
 #include "platform/MessageTarget.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
@@ -88,20 +89,29 @@ int CartCommandFailed(const CoreMessages& core, const char* what, const char* ot
 }
 
 int RunCartVersion(const CliArgs& args) {
+    ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
+    if (!usb.problem.empty()) {
+        std::fprintf(stderr, "kobaltrix-cli: %s; looking for %s\n", usb.problem.c_str(),
+                     FormatUsbId(usb.id).c_str());
+    }
     DeviceLink& link = TheDeviceLink();
     uint32_t version = GetFirmwareVersion(link);
     bool reached = version != 0xFFFFFFFFu;
     if (args.json) {
         JsonWriter json;
-        json.BeginObject().Key("firmwareVersion").Unsigned(version).EndObject();
+        json.BeginObject().Key("firmwareVersion").Unsigned(version);
+        json.Key("usbId").String(FormatUsbId(usb.id));
+        json.Key("usbIdSource").String(UsbIdSourceName(usb.source));
+        json.EndObject();
         PrintJson(json.Text());
     } else if (reached) {
         std::printf("firmware version 0x%08X\n", version);
     }
     if (!reached) {
-        std::fprintf(stderr, "kobaltrix-cli: the cartridge could not be asked\n");
+        std::fprintf(stderr, "kobaltrix-cli: the cartridge (USB id %s, %s) could not be asked\n",
+                     FormatUsbId(usb.id).c_str(), UsbIdSourceName(usb.source).c_str());
         if (link.LastFailure() == LinkFailure::AccessDenied) {
-            std::fprintf(stderr, "%s\n", NamedString("UsbAccessDenied").c_str());
+            std::fprintf(stderr, "%s\n", UsbAccessDeniedText(usb.id).c_str());
         }
     }
     return reached ? kExitOk : kExitFailed;
@@ -347,6 +357,19 @@ int RunCartFirmware(const CliArgs& args) {
 }
 
 }  // namespace
+
+int RunUdevRuleCommand(const CliArgs& args) {
+    if (!args.words.empty()) {
+        return UsageError("usage: udev-rule");
+    }
+    ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
+    if (!usb.problem.empty()) {
+        std::fprintf(stderr, "kobaltrix-cli: %s\n", usb.problem.c_str());
+        return kExitFailed;
+    }
+    std::fputs(UdevRuleFor(usb.id).c_str(), stdout);
+    return kExitOk;
+}
 
 int RunCartCommand(const CliArgs& args) {
     if (args.words.size() == 1 && args.words[0] == "version") {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/UsbId.h"
 #include "res/Constants.h"
 
 namespace kx {
@@ -62,6 +63,8 @@ bool DeviceLink::OpenCartridge() {
     }
     UsbDriver* set = deviceSet_.get();
 
+    // Read afresh for every search, so a changed setting applies without a restart.
+    const UsbId wanted = ConfiguredCartridgeUsbId().id;
     int found = -1;
     for (int instance = 0; instance < 127; ++instance) {
         if (inPipe.Open(instance, set, kUsbioInterfaceGuid) != kUsbOk) {
@@ -75,7 +78,7 @@ bool DeviceLink::OpenCartridge() {
         }
         uint16_t vendor = static_cast<uint16_t>(descriptor[8] | descriptor[9] << 8);
         uint16_t product = static_cast<uint16_t>(descriptor[10] | descriptor[11] << 8);
-        if (vendor == kCartridgeVendorId && product == kCartridgeProductId) {
+        if (UsbId{vendor, product} == wanted) {
             found = instance;
             break;
         }

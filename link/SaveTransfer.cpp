@@ -16,12 +16,13 @@
 #include "res/Strings.h"
 
 namespace kx {
-namespace {
 
 unsigned RandomBelow(unsigned bound) {
     thread_local std::mt19937 random{std::random_device{}()};
     return static_cast<unsigned>(random() % bound);
 }
+
+namespace {
 
 GameHeaderId FetchGameHeader(DeviceLink& link) {
     GameHeaderId header{};
@@ -66,24 +67,8 @@ std::string LocalTimeStamp(std::time_t when) {
     return {};
 }
 
-// A free file name for the new save. When the hundred counters of one four-digit part are all
-// taken, other four-digit parts are tried instead of writing over a file.
+// How many free names a backup tries before it gives up rather than write over a file.
 constexpr int kMaxBackupNameAttempts = 100;
-
-bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
-                    const std::string& folder, std::string& path) {
-    if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs")) {
-        return true;
-    }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        unsigned fourDigits = static_cast<unsigned>(::getpid() % 100) * 100 + RandomBelow(100);
-        if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs",
-                                              fourDigits)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
     std::string folder = SavedGamesDirectory();
@@ -238,7 +223,44 @@ bool ValidIndices(const SaveRestoreParams& params) {
     return params.saveIndex >= 0 && static_cast<size_t>(params.saveIndex) < game.saves.size();
 }
 
+void ReadGameHeader(DeviceLink& link, const GameHeaderReadParams& params) {
+    if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
+        ShowMessage(NamedString("NoGameInserted"));
+        return;
+    }
+    *params.header = FetchGameHeader(link);
+    if (params.read) {
+        *params.read = true;
+    }
+}
+
 }  // namespace
+
+bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
+                    const std::string& folder, std::string& path) {
+    if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs")) {
+        return true;
+    }
+    // When the hundred counters of one four-digit part are all taken, other four-digit parts
+    // are tried instead of writing over a file.
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        unsigned fourDigits = static_cast<unsigned>(::getpid() % 100) * 100 + RandomBelow(100);
+        if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs",
+                                              fourDigits)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameHeaderReadWorker(const GameHeaderReadParams& params) {
+    if (params.read) {
+        *params.read = false;
+    }
+    DeviceOperation operation = SaveOperation(params.link, params.notify, kGameHeaderReadDone);
+    operation.exchange = [&params](DeviceLink& link) { ReadGameHeader(link, params); };
+    RunDeviceOperation(operation);
+}
 
 std::string BackupSaveName(std::time_t when, unsigned number) {
     return FormatText(LoadString(335).c_str(), LocalTimeStamp(when).c_str(),

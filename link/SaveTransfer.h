@@ -18,6 +18,7 @@ namespace kx {
 // Completion codes (wParam of WM_WORKER_DONE).
 inline constexpr uint64_t kSaveRestoreDone = 0x1002;
 inline constexpr uint64_t kSaveBackupDone = 0x1003;
+inline constexpr uint64_t kGameHeaderReadDone = 0x1004;
 
 // Word 1 of the reply to the size poll of a backup.
 inline constexpr uint32_t kSaveUnsupported = 0xFFFFFFFFu;  // the firmware cannot back it up
@@ -50,6 +51,15 @@ struct SaveRestoreParams {
     bool* restored = nullptr;
 };
 
+// Reading the identification of the inserted game alone, as a backup begins: for storing a
+// save image that came from elsewhere under the game it belongs to.
+struct GameHeaderReadParams {
+    MessageTarget* notify = nullptr;  // WM_WORKER_DONE 0x1004
+    DeviceLink* link = nullptr;       // null: the process's link
+    GameHeaderId* header = nullptr;   // receives the 20 bytes
+    bool* read = nullptr;             // true once the header arrived
+};
+
 // The workers on the calling thread. The questions and messages go through ShowMessage from
 // this thread; the GUI's hook carries them over to its own thread. A backup whose cartridge
 // reports a save larger than kMaxSaveImageSize fails as a broken link does (384); a restore of a
@@ -57,6 +67,9 @@ struct SaveRestoreParams {
 // kLargestSaveMemory, first says so and asks (No by default) before anything is sent.
 void SaveBackupWorker(const SaveBackupParams& params);
 void SaveRestoreWorker(const SaveRestoreParams& params);
+// Shows 384 (as a backup does) when the cartridge cannot be reached, and "NoGameInserted" when
+// it refuses to report a game.
+void GameHeaderReadWorker(const GameHeaderReadParams& params);
 // The same on a new thread; the caller detaches or joins it.
 std::thread StartSaveBackup(SaveBackupParams params);
 std::thread StartSaveRestore(SaveRestoreParams params);
@@ -64,5 +77,12 @@ std::thread StartSaveRestore(SaveRestoreParams params);
 // The name of a new backup, string 335 "Save%s %2.2d": the local short date, a space and the
 // local time in the user's locale, then the number given (mod 100).
 std::string BackupSaveName(std::time_t when, unsigned number);
+// A free path in `folder` for a new save of that game and save name, named as a backup's
+// (SaveStore::MakeUniqueSaveFileName); other four-digit parts are tried when the hundred
+// counters of the first are taken. False when none is free.
+bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
+                    const std::string& folder, std::string& path);
+// A random number below bound, as a backup's name uses.
+unsigned RandomBelow(unsigned bound);
 
 }  // namespace kx

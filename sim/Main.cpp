@@ -18,6 +18,7 @@ const char kUsage[] =
     "  --events FILE          one line per open, close and control request\n"
     "  --foreign N            N devices that are not the cartridge, listed before it\n"
     "  --no-cartridge         no cartridge among the devices\n"
+    "  --usb-id VVVV:PPPP     the cartridge's USB id (default 1d50:6b78)\n"
     "  --api-version HEX      driver API version to report (default 0141)\n"
     "  --deny-access          the cartridge cannot be opened by this user\n"
     "  --stop-after N         answer N packets, then fall silent\n"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
         } else if (flag == "--foreign") {
             good = value(number, 10) && number >= 0 && number <= 100000;
             options.foreignDevices = static_cast<int>(number);
+        } else if (flag == "--usb-id") {
+            std::optional<UsbId> id = i + 1 < argc ? ParseUsbId(argv[++i]) : std::nullopt;
+            good = id.has_value();
+            options.usbId = id.value_or(options.usbId);
         } else if (flag == "--no-cartridge") {
             options.cartridgePresent = false;
         } else if (flag == "--api-version") {
