@@ -2,8 +2,10 @@
 // Shared pieces of the command-line companion. Each command group lives in its own file and
 // is reached from main through one Run...Command function.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -15,8 +17,12 @@ struct CliArgs {
     bool no = false;
     bool quiet = false;              // no progress on standard error
     std::vector<std::string> flags;  // other --options, as given
+    // Options given with a value (--like SAVE, --name NAME), by name.
+    std::vector<std::pair<std::string, std::string>> values;
 
     bool HasFlag(const std::string& flag) const;
+    // The value of the option, or nullopt when it was not given.
+    std::optional<std::string> Value(const std::string& option) const;
 };
 
 // Exit codes.
@@ -27,8 +33,9 @@ inline constexpr int kExitUsage = 2;
 // Prints a usage error to standard error and returns kExitUsage.
 int UsageError(const std::string& text);
 // Reads the settings as the program does (ProgramDirectory); commands that work on the
-// installed program's folder or its cartridge call it first.
-void LoadProgramSettings();
+// installed program's folder or its cartridge call it first, and stop with kExitFailed when it
+// returns false: a settings file is there but damaged (the reason has been printed).
+bool LoadProgramSettings();
 // Prints the JSON text and a newline to standard output.
 void PrintJson(const std::string& json);
 // True once PrintJson has printed the command's object.
@@ -57,5 +64,6 @@ int RunCodesCommand(const CliArgs& args);
 int RunSavesCommand(const CliArgs& args);
 int RunCartCommand(const CliArgs& args);
 int RunOnlineCommand(const CliArgs& args);
+int RunUdevRuleCommand(const CliArgs& args);
 
 }  // namespace kx

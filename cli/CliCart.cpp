@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,9 @@
 #include "link/DeviceLink.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
+#include "link/UsbStatus.h"
+#include "platform/MessageBox.h"
+#include "link/UsbId.h"
 #include "platform/MessageTarget.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
@@ -21,21 +25,93 @@
 namespace kx {
 namespace {
 
+// Watches, while a command runs, whether the core told the user anything but a question. The
+// workers stay silent where a window needs no word (a refused command, a fault during a flash),
+// yet a script must still learn why a command failed.
+class CoreMessages {
+  public:
+    CoreMessages() {
+        previous_ = SetMessageBoxHook([this](const std::string& text, unsigned type) {
+            unsigned buttons = type & 0xF;
+            if (buttons != MB_YESNO && buttons != MB_OKCANCEL && buttons != MB_RETRYCANCEL) {
+                told_ = true;
+            }
+            return previous_ ? previous_(text, type) : static_cast<int>(IDOK);
+        });
+    }
+    ~CoreMessages() { SetMessageBoxHook(std::move(previous_)); }
+    CoreMessages(const CoreMessages&) = delete;
+    CoreMessages& operator=(const CoreMessages&) = delete;
+
+    bool Told() const { return told_.load(); }
+
+  private:
+    MessageBoxHook previous_;
+    std::atomic<bool> told_{false};
+};
+
+// What the cartridge was asked to do by a command it refused.
+const char* RefusedWhat(uint8_t command) {
+    switch (static_cast<CartCommand>(command)) {
+        case CartCommand::ReadCodeList:
+            return "the cartridge refused to send its code list";
+        case CartCommand::WriteCodeList:
+            return "the cartridge refused to take a code list";
+        case CartCommand::WriteFirmware:
+            return "the cartridge did not take the firmware image";
+        case CartCommand::GetGameHeader:
+            return "the cartridge could not identify a game cartridge (is a game inserted?)";
+        case CartCommand::ReadSave:
+            return "the cartridge refused to read the game's save";
+        case CartCommand::WriteSave:
+            return "the cartridge refused to write the game's save";
+        default:
+            return "the cartridge refused a command";
+    }
+}
+
+// One line on standard error for a failed command the core said nothing about: what the link
+// saw (a refusal, a failed packet) or, failing that, the command's own words.
+int CartCommandFailed(const CoreMessages& core, const char* what, const char* otherwise) {
+    if (core.Told()) {
+        return kExitFailed;  // the core's message says why
+    }
+    const DeviceLink& link = TheDeviceLink();
+    std::string why = otherwise;
+    if (uint8_t refused = link.LastRefusedCommand()) {
+        why = RefusedWhat(refused);
+    } else if (UsbStatus status = link.LastExchangeFailure()) {
+        std::string text = UsbStatusText(status);
+        why = "the link to the cartridge failed (" +
+              (text.empty() ? FormatText("status 0x%08X", status) : text) + ")";
+    }
+    return CommandFailed(std::string(what) + ": " + why);
+}
+
 int RunCartVersion(const CliArgs& args) {
+    ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
+    if (!usb.problem.empty()) {
+        std::fprintf(stderr, "kobaltrix-cli: %s; looking for %s\n", usb.problem.c_str(),
+                     FormatUsbId(usb.id).c_str());
+    }
     DeviceLink& link = TheDeviceLink();
     uint32_t version = GetFirmwareVersion(link);
     bool reached = version != 0xFFFFFFFFu;
     if (args.json) {
         JsonWriter json;
-        json.BeginObject().Key("firmwareVersion").Unsigned(version).EndObject();
+        json.BeginObject().Key("firmwareVersion").Unsigned(version);
+        json.Key("usbId").String(FormatUsbId(usb.id));
+        json.Key("usbIdSource").String(UsbIdSourceName(usb.source));
+        json.EndObject();
         PrintJson(json.Text());
     } else if (reached) {
         std::printf("firmware version 0x%08X\n", version);
     }
     if (!reached) {
-        std::fprintf(stderr, "kobaltrix-cli: the cartridge could not be asked\n");
+        std::fprintf(stderr, "kobaltrix-cli: the cartridge (USB id %s, %s) could not be asked\n",
+                     FormatUsbId(usb.id).c_str(), UsbIdSourceName(usb.source).c_str());
         if (link.LastFailure() == LinkFailure::AccessDenied) {
-            std::fprintf(stderr, "%s\n", NamedString("UsbAccessDenied").c_str());
+            std::fprintf(stderr, "%s\n", UsbAccessDeniedText(usb.id).c_str());
         }
     }
     return reached ? kExitOk : kExitFailed;
@@ -76,6 +152,7 @@ struct CartList {
     int32_t listRead = 0;
     int32_t linkStatus = -1;
     bool written = false;
+    CartListShortfall shortfall;
     MessageQueue notify;
 
     CodeTransferParams Params() {
@@ -85,6 +162,7 @@ struct CartList {
         params.listRead = &listRead;
         params.linkStatus = &linkStatus;
         params.written = &written;
+        params.shortfall = &shortfall;
         params.progress = &progress;
         return params;
     }
@@ -94,12 +172,17 @@ int ReadCartCodes(const CliArgs& args) {
     if (args.words.size() != 2) {
         return UsageError("usage: cart codes read");
     }
+    CoreMessages core;
     CartList cart(args);
     std::thread worker = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, worker);
     cart.progress.Finish();
     if (cart.listRead != 1) {
-        return kExitFailed;
+        return CartCommandFailed(core, "the code list was not read", "no list arrived");
+    }
+    if (cart.shortfall.Any()) {
+        std::fprintf(stderr, "kobaltrix-cli: %s\n",
+                     Utf8From1252(ShortfallNote(cart.shortfall)).c_str());
     }
     if (args.json) {
         JsonWriter json;
@@ -123,19 +206,22 @@ int WriteCartCodes(const CliArgs& args) {
     if (!LoadCodeFile(replacement, args.words[2])) {
         return kExitFailed;
     }
+    CoreMessages core;
     CartList cart(args);
     std::thread reader = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, reader);
     cart.progress.Finish();
     if (cart.listRead != 1) {
-        return kExitFailed;
+        return CartCommandFailed(core, "the code list was not written",
+                                 "the cartridge's list could not be read first");
     }
     cart.library = std::move(replacement);
     std::thread writer = StartCodeListWrite(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, writer);
     cart.progress.Finish();
     if (!cart.written) {
-        return kExitFailed;
+        return CartCommandFailed(core, "the code list was not written",
+                                 "the question was answered No");
     }
     if (args.json) {
         JsonWriter json;
@@ -153,9 +239,12 @@ int BackUpCartSave(const CliArgs& args) {
     if (args.words.size() != 2) {
         return UsageError("usage: cart save backup");
     }
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     SaveStore store;
     store.LoadDirectory(PcSaveStorePattern());
+    CoreMessages core;
     std::string stored;
     MessageQueue notify;
     SaveBackupParams params;
@@ -168,7 +257,7 @@ int BackUpCartSave(const CliArgs& args) {
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
     progress.Finish();
     if (stored.empty()) {
-        return kExitFailed;
+        return CartCommandFailed(core, "no save was backed up", "nothing was stored");
     }
     if (args.json) {
         JsonWriter json;
@@ -184,13 +273,16 @@ int RestoreCartSave(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: cart save restore FILE");
     }
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     // The worker restores an entry of a store; this store holds the one file.
     SaveStore store;
     store.AddSaveFile(args.words[2]);
     if (store.games.empty()) {
         return kExitFailed;  // the reader has shown why
     }
+    CoreMessages core;
     bool restored = false;
     MessageQueue notify;
     SaveRestoreParams params;
@@ -204,13 +296,17 @@ int RestoreCartSave(const CliArgs& args) {
     std::thread worker = StartSaveRestore(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
     progress.Finish();
-    return restored ? kExitOk : kExitFailed;
+    if (!restored) {
+        return CartCommandFailed(core, "the save was not restored", "the question was answered No");
+    }
+    return kExitOk;
 }
 
 int FlashCartFirmware(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: cart firmware flash FILE");
     }
+    CoreMessages core;
     MessageQueue notify;
     bool programmed = false;
     FirmwareFlashStart start;
@@ -220,11 +316,17 @@ int FlashCartFirmware(const CliArgs& args) {
     start.openProgress = [&progress]() -> MessageTarget* { return &progress; };
     std::thread worker;
     if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
-        return kExitFailed;
+        // A file of the wrong length is ignored without a word in the window.
+        return CartCommandFailed(core, "the firmware was not programmed",
+                                 "the file is not a firmware upgrade file (wrong length)");
     }
     AwaitCompletion(notify, WM_FIRMWARE_DONE, worker);
     progress.Finish();
-    return programmed ? kExitOk : kExitFailed;
+    if (!programmed) {
+        return CartCommandFailed(core, "the firmware was not programmed",
+                                 "the question was answered No");
+    }
+    return kExitOk;
 }
 
 int RunCartCodes(const CliArgs& args) {
@@ -255,6 +357,19 @@ int RunCartFirmware(const CliArgs& args) {
 }
 
 }  // namespace
+
+int RunUdevRuleCommand(const CliArgs& args) {
+    if (!args.words.empty()) {
+        return UsageError("usage: udev-rule");
+    }
+    ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
+    if (!usb.problem.empty()) {
+        std::fprintf(stderr, "kobaltrix-cli: %s\n", usb.problem.c_str());
+        return kExitFailed;
+    }
+    std::fputs(UdevRuleFor(usb.id).c_str(), stdout);
+    return kExitOk;
+}
 
 int RunCartCommand(const CliArgs& args) {
     if (args.words.size() == 1 && args.words[0] == "version") {

@@ -163,7 +163,9 @@ int RunSearch(const CliArgs& args) {
     if (!ArgumentTo1252(args.words[1], "FieldSearchText", &text)) {
         return kExitFailed;
     }
-    LoadProgramSettings();
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
     CliUpgradeAnswers answers(args.yes);
     Interaction* previous = SetInteraction(&answers);
     MessageQueue window;

@@ -6,10 +6,12 @@
 
 #include "cli/Cli.h"
 #include "cli/Json.h"
+#include "link/SaveTransfer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
+#include "saves/RawSave.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 
@@ -91,12 +93,7 @@ int ShowStore(const std::string& folder, bool json) {
     return kExitOk;
 }
 
-int ImportSave(const std::string& path, bool json) {
-    LoadProgramSettings();
-    std::string stored;
-    if (!PcSaveStore().ImportSaveFile(path, &stored)) {
-        return kExitFailed;
-    }
+int PrintStoredPath(const std::string& stored, bool json) {
     if (json) {
         JsonWriter out;
         out.BeginObject().Key("path").Path(stored).EndObject();
@@ -105,6 +102,77 @@ int ImportSave(const std::string& path, bool json) {
         std::printf("%s\n", stored.c_str());
     }
     return kExitOk;
+}
+
+int ImportSave(const std::string& path, bool json) {
+    if (!LoadProgramSettings()) {
+        return kExitFailed;
+    }
+    std::string stored;
+    if (!PcSaveStore().ImportSaveFile(path, &stored)) {
+        return kExitFailed;
+    }
+    return PrintStoredPath(stored, json);
+}
+
+// With --json a failed command still prints one object naming why.
+int FailedWithJson(bool json, const std::string& error) {
+    if (json) {
+        JsonWriter out;
+        out.BeginObject().Key("error").String(error).EndObject();
+        PrintJson(out.Text());
+    }
+    return kExitFailed;
+}
+
+int ExportRaw(const CliArgs& args) {
+    if (args.words.size() != 3) {
+        return UsageError("usage: saves export-raw FILE.qbs OUT.sav");
+    }
+    return ExportRawSave(args.words[1], args.words[2]) ? kExitOk : kExitFailed;
+}
+
+// The header of the inserted game, read through the cartridge as a backup reads it.
+bool OriginFromCartridge(RawSaveOrigin& origin) {
+    GameHeaderReadParams params;
+    bool read = false;
+    params.header = &origin.header;
+    params.read = &read;
+    GameHeaderReadWorker(params);
+    origin.fromCartridge = read;
+    return read;
+}
+
+int ImportRaw(const CliArgs& args) {
+    std::optional<std::string> like = args.Value("--like");
+    bool cartridge = args.HasFlag("--cartridge");
+    if (args.words.size() != 2 || cartridge == like.has_value()) {
+        return UsageError(
+            "usage: saves import-raw FILE.sav (--cartridge | --like SAVE.qbs) [--name NAME]");
+    }
+    std::string name;
+    if (std::optional<std::string> given = args.Value("--name")) {
+        std::optional<std::string> converted = Utf8To1252(*given);
+        if (!converted || converted->empty()) {
+            return UsageError("--name needs a name that Windows-1252 can hold");
+        }
+        name = *converted;
+    }
+    if (!LoadProgramSettings()) {
+        return FailedWithJson(args.json, "the settings could not be read");
+    }
+    SaveStore& store = PcSaveStore();
+    store.LoadDirectory(PcSaveStorePattern());
+    RawSaveOrigin origin;
+    if (cartridge ? !OriginFromCartridge(origin) : !RawSaveOriginFromSave(*like, origin)) {
+        return FailedWithJson(args.json, cartridge ? "the inserted game could not be read"
+                                                   : "the save could not be read");
+    }
+    std::string stored;
+    if (!ImportRawSave(store, args.words[1], origin, name, &stored)) {
+        return FailedWithJson(args.json, "the raw save image was not stored");
+    }
+    return PrintStoredPath(stored, args.json);
 }
 
 }  // namespace
@@ -120,7 +188,15 @@ int RunSavesCommand(const CliArgs& args) {
     if (w.size() == 2 && w[0] == "import") {
         return ImportSave(w[1], args.json);
     }
-    return UsageError("saves: expected 'show FILE', 'store DIR' or 'import FILE'");
+    if (!w.empty() && w[0] == "export-raw") {
+        return ExportRaw(args);
+    }
+    if (!w.empty() && w[0] == "import-raw") {
+        return ImportRaw(args);
+    }
+    return UsageError(
+        "saves: expected 'show FILE', 'store DIR', 'import FILE', 'export-raw FILE OUT' or "
+        "'import-raw FILE (--cartridge | --like SAVE) [--name NAME]'");
 }
 
 }  // namespace kx

@@ -76,6 +76,13 @@ struct CommandFlag {
     const char* help;
 };
 
+// An option of one command that takes a value, handed to it in CliArgs::values when given.
+struct CommandOption {
+    const char* name;   // "--like"
+    const char* value;  // "SAVE"
+    const char* help;
+};
+
 // One command of the tree: where it hangs, its words and what runs it.
 struct Command {
     const char* group;
@@ -86,6 +93,7 @@ struct Command {
     int (*run)(const CliArgs&);
     std::vector<CommandFlag> flags = {};
     bool oneFlagOnly = false;  // the flags exclude each other
+    std::vector<CommandOption> options = {};
 };
 
 const std::vector<Command>& Commands() {
@@ -121,7 +129,28 @@ const std::vector<Command>& Commands() {
          {"FILE"},
          1,
          RunSavesCommand},
-        {"cart", {"version"}, "print the cartridge's firmware version", {}, 0, RunCartCommand},
+        {"saves",
+         {"export-raw"},
+         "write a save file's save-memory image (no header) as a raw .sav",
+         {"FILE", "OUT"},
+         2,
+         RunSavesCommand},
+        {"saves",
+         {"import-raw"},
+         "store a raw .sav as a save of the inserted game (--cartridge) or of SAVE's game",
+         {"FILE"},
+         1,
+         RunSavesCommand,
+         {{"--cartridge", "take the game from the cartridge's inserted game"}},
+         false,
+         {{"--like", "SAVE", "take the game from this save file"},
+          {"--name", "NAME", "the new save's name (default: as a backup names it)"}}},
+        {"cart",
+         {"version"},
+         "print the cartridge's firmware version and the USB id looked for",
+         {},
+         0,
+         RunCartCommand},
         {"cart", {"codes", "read"}, "print the code list on the cartridge", {}, 0, RunCartCommand},
         {"cart",
          {"codes", "write"},
@@ -162,6 +191,12 @@ const std::vector<Command>& Commands() {
          {"URL", "PATH"},
          2,
          RunOnlineCommand},
+        {"udev-rule",
+         {},
+         "print the udev rule that lets the user open the cartridge of the configured USB id",
+         {},
+         0,
+         RunUdevRuleCommand},
     };
     return commands;
 }
@@ -208,6 +243,7 @@ struct Leaf {
     CLI::App* app = nullptr;
     std::vector<std::string> values;
     std::vector<char> flags;  // per CommandFlag: given (char, as vector<bool> has no references)
+    std::vector<std::string> optionValues;  // per CommandOption
 };
 
 // Finds or makes the subcommand `name` under parent.
@@ -226,7 +262,12 @@ const char kFooter[] =
     "Exit status: 0 done, 1 failed or refused, 2 usage error. Messages go to standard error\n"
     "as \"message: TEXT\"; with --json a failed command prints {\"error\": TEXT} as well.\n"
     "Environment: KOBALTRIX_REGISTRY (settings file), KOBALTRIX_CARTRIDGE (sim:SOCKET for the\n"
-    "virtual cartridge), KOBALTRIX_VERSION_SERVER (host[:port]), KOBALTRIX_ONLINE (1 or 0).";
+    "virtual cartridge), KOBALTRIX_VERSION_SERVER (host[:port]), KOBALTRIX_ONLINE (1 or 0),\n"
+    "KOBALTRIX_USB_ID (vvvv:pppp).\n"
+    "The cartridge is looked for by its USB id vvvv:pppp (hexadecimal): KOBALTRIX_USB_ID, else\n"
+    "the settings value \"USB Id\", else 1d50:6b78. 'lsusb' lists the id of every connected\n"
+    "device (\"ID 1d50:6b78 ...\"); run it with the cartridge unplugged and plugged in to see\n"
+    "which line is the cartridge.";
 
 // Every command with its arguments, for the top-level help (and so for the manual page).
 std::string CommandList() {
@@ -246,6 +287,9 @@ std::string CommandList() {
                                            : " ") +
                     std::string(command.oneFlagOnly ? "" : "[") + command.flags[k].name +
                     (command.oneFlagOnly ? "" : "]");
+        }
+        for (const CommandOption& option : command.options) {
+            line += std::string(" [") + option.name + " " + option.value + "]";
         }
         line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
         list += line + command.help + "\n";
@@ -293,6 +337,11 @@ int Main(int argc, char** argv) {
                 option->required();
             }
         }
+        leaf.optionValues.resize(command.options.size());
+        for (size_t k = 0; k < command.options.size(); ++k) {
+            at->add_option(command.options[k].name, leaf.optionValues[k], command.options[k].help)
+                ->type_name(command.options[k].value);
+        }
         leaf.flags.assign(command.flags.size(), 0);
         std::vector<CLI::Option*> flags;
         for (size_t k = 0; k < command.flags.size(); ++k) {
@@ -336,6 +385,11 @@ int Main(int argc, char** argv) {
                 args.flags.push_back(command.flags[k].name);
             }
         }
+        for (size_t k = 0; k < command.options.size(); ++k) {
+            if (leaf.app->get_option(command.options[k].name)->count() > 0) {
+                args.values.emplace_back(command.options[k].name, leaf.optionValues[k]);
+            }
+        }
         InstallPrompt(args);
         int status = command.run(args);
         if (args.json && status != kExitOk && !g_jsonPrinted) {
@@ -349,6 +403,15 @@ int Main(int argc, char** argv) {
 }
 
 }  // namespace
+
+std::optional<std::string> CliArgs::Value(const std::string& option) const {
+    for (const auto& [name, value] : values) {
+        if (name == option) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
 
 bool CliArgs::HasFlag(const std::string& flag) const {
     for (const std::string& f : flags) {
@@ -366,8 +429,9 @@ int UsageError(const std::string& text) {
     return kExitUsage;
 }
 
-void LoadProgramSettings() {
+bool LoadProgramSettings() {
     static bool loaded = false;
+    static bool damaged = false;
     if (!loaded) {
         loaded = true;
         // A new user's first command does the installer's part, as the program's first start.
@@ -375,8 +439,10 @@ void LoadProgramSettings() {
         if (!InstallOnFirstStart(&error)) {
             std::fprintf(stderr, "kobaltrix-cli: %s\n", error.c_str());
         }
-        StartPage = ReadSettings();
+        StartPage = ReadSettings(&damaged);
     }
+    // A script must not go on in the default folder as if its own had been found.
+    return !damaged;
 }
 
 void PrintJson(const std::string& json) {

@@ -20,6 +20,8 @@ constexpr std::string_view kOldMagic = "KXCF";
 constexpr uint32_t kFirstUnsupportedVersion = 0x10000;
 constexpr size_t kMaxOldCheats = 255;
 constexpr size_t kMaxOldCodes = 127;
+// Far beyond the largest library anyone keeps, far below what would exhaust the memory.
+constexpr uint64_t kMaxCodeFileBytes = uint64_t{256} << 20;
 
 // Every length and count of a file is checked against the bytes that remain, so a corrupt file
 // can neither make the reader run past its end nor allocate more than the file holds.
@@ -421,9 +423,16 @@ std::string WriteCodeFileBytes(const CodeLibrary& library, CodeFileLayout layout
 
 bool LoadCodeFile(CodeLibrary& library, const std::string& path) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        ShowMessage(FormatText(LoadString(261).c_str(), path.c_str()));
-        return false;
+    switch (ReadRegularFile(path, bytes, kMaxCodeFileBytes)) {
+        case ReadFileStatus::kOk:
+            break;
+        case ReadFileStatus::kTooLarge:
+            ShowMessageId(262);
+            return false;
+        case ReadFileStatus::kCannotOpen:
+        case ReadFileStatus::kNotRegular:
+            ShowMessage(FormatText(LoadString(261).c_str(), path.c_str()));
+            return false;
     }
     switch (ReadCodeFileBytes(bytes, library)) {
         case CodeFileStatus::Ok:

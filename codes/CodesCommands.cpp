@@ -1,5 +1,7 @@
 #include "codes/CodesCommands.h"
 
+#include <stdlib.h>
+
 #include <optional>
 
 #include "codes/CodeFile.h"
@@ -95,7 +97,7 @@ bool MailCodes(CodeLibrary& codes) {
     MailMessage message;
     message.subject = LoadString(348);
     message.body = LoadString(349);
-    message.attachments.push_back({path, "Codes.qbc"});
+    message.attachments.push_back({path, kMailedCodesName});
     return SendMailWithAttachments(message, 266, MB_OK);
 }
 
@@ -115,7 +117,12 @@ FileDialogRequest CodeFileDialogRequest(const std::string& rememberedName) {
 }
 
 std::string MailCodesTempPath() {
-    return TempDirectory() + "Temp.qbc";
+    // A fixed name in the shared temporary folder could be taken first by another user.
+    std::string folder = TempDirectory() + "kobaltrix-mail-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        return TempDirectory();  // no file name: the write fails and says so
+    }
+    return JoinPath(folder, kMailedCodesName);
 }
 
 CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {

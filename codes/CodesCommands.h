@@ -63,7 +63,9 @@ CodesCommandEffects RunManualEntry(int source, CodesLibraries& libraries);
 CodesCommandEffects RunImportCodes(int source, CodesLibraries& libraries,
                                    std::string& rememberedName);
 
-// The temporary file the mailed codes are written to before they are attached.
+// The name the mailed codes are attached under.
+inline constexpr const char* kMailedCodesName = "Codes.qbc";
+// A new temporary file for mailed codes, in a private folder made for this one message.
 std::string MailCodesTempPath();
 
 // ---- Edits of the source pages' lists (cartridge and PC database pages). Each returns true when

@@ -1,7 +1,9 @@
 #include "codes/PcCodeDatabase.h"
 
 #include "codes/CodeFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Settings.h"
+#include "platform/UnreadableFile.h"
 #include "res/Constants.h"
 
 namespace kx {
@@ -13,7 +15,15 @@ std::string PcCodeDatabasePath() {
 }
 
 bool LoadPcCodeDatabase() {
-    return LoadCodeFile(PcCodeDatabase, PcCodeDatabasePath());
+    std::string path = PcCodeDatabasePath();
+    if (LoadCodeFile(PcCodeDatabase, path)) {
+        return true;
+    }
+    // The library starts empty; its first save must not take the refused file's cheats along.
+    if (PathTaken(path)) {
+        NoteUnreadableFile(path);
+    }
+    return false;
 }
 
 bool SavePcCodeDatabase() {

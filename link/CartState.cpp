@@ -8,6 +8,8 @@ namespace kx {
 namespace {
 
 const char kMagic[] = "KobaltrixCartState 1";
+// The code space and the save memory written as hex digits, with room to spare.
+constexpr uint64_t kMaxCartStateBytes = uint64_t{16} << 20;
 
 std::string ToHex(const uint8_t* bytes, size_t size) {
     static const char kDigits[] = "0123456789abcdef";
@@ -215,9 +217,13 @@ bool CartStateFromText(const std::string& text, CartState& state, std::string* e
 
 bool ReadCartState(const std::string& path, CartState& state, std::string* error) {
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    ReadFileStatus read = ReadRegularFile(path, text, kMaxCartStateBytes);
+    if (read != ReadFileStatus::kOk) {
         if (error) {
-            *error = "cannot read " + path;
+            *error = (read == ReadFileStatus::kNotRegular ? "not a regular file: "
+                      : read == ReadFileStatus::kTooLarge ? "too large for a cartridge state: "
+                                                          : "cannot read ") +
+                     path;
         }
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codes/CodeFile.h"
 #include "link/DeviceWorker.h"
 #include "link/LinkExchange.h"
 #include "link/LinkNames.h"
@@ -37,6 +38,21 @@ void QueryCodeSpaceUsage(DeviceLink& link) {
     CartridgeCodeSpaceUsage = static_cast<int32_t>(PollCartridge(link).Word0());
 }
 
+// The room the counts received so far take in the code area, in 32-bit words.
+class ListRoom {
+  public:
+    void Take(uint64_t words) {
+        used_ += words;
+        if (used_ > kMaxCodeListWords) {
+            // More than the code area can hold: the cartridge is not answering sensibly.
+            throw CUsbException(kUsbDataOverrun);
+        }
+    }
+
+  private:
+    uint64_t used_ = 0;
+};
+
 std::string ReceiveName(DeviceLink& link, const Packet& first) {
     std::string name;
     TakeWireName(first, 0, name);
@@ -46,7 +62,7 @@ std::string ReceiveName(DeviceLink& link, const Packet& first) {
 }
 
 Cheat ReceiveCheat(DeviceLink& link, const CodeTransferParams& params, uint32_t index,
-                   uint32_t total) {
+                   uint32_t total, ListRoom& room) {
     Packet first = PollCartridge(link);
     PostCheatProgress(params.progress, "ReadingCodeList", index, total);
     uint32_t header = first.Word0();
@@ -54,6 +70,7 @@ Cheat ReceiveCheat(DeviceLink& link, const CodeTransferParams& params, uint32_t 
     cheat.name = ReceiveName(link, first);
     cheat.flags = (header & kCheatFlagBit) ? 1 : 0;
     uint32_t words = header & kCheatWordCountMask;
+    room.Take(words);
     cheat.codes.reserve(words);
     for (uint32_t j = 0; j < words; j += 2) {
         Packet codes = PollCartridge(link);
@@ -70,6 +87,20 @@ Cheat ReceiveCheat(DeviceLink& link, const CodeTransferParams& params, uint32_t 
     return cheat;
 }
 
+// What the library could not keep of the counts the cartridge sent.
+void NoteShortfall(const CodeTransferParams& params, uint32_t games, uint32_t cheats) {
+    if (!params.shortfall) {
+        return;
+    }
+    uint32_t keptGames = static_cast<uint32_t>(params.library->games.size());
+    uint32_t keptCheats = 0;
+    for (const CodeGame& game : params.library->games) {
+        keptCheats += static_cast<uint32_t>(game.cheats.size());
+    }
+    params.shortfall->games = games > keptGames ? games - keptGames : 0;
+    params.shortfall->cheats = cheats > keptCheats ? cheats - keptCheats : 0;
+}
+
 void ReadList(DeviceLink& link, const CodeTransferParams& params) {
     if (!StartCartCommand(link, CartCommand::ReadCodeList)) {
         return;
@@ -77,21 +108,28 @@ void ReadList(DeviceLink& link, const CodeTransferParams& params) {
     Packet listHeader = PollCartridge(link);
     uint32_t games = listHeader.Word0();
     uint32_t total = listHeader.Word1();
+    ListRoom room;
+    room.Take(games);
+    if (total > kMaxCodeListWords) {
+        throw CUsbException(kUsbDataOverrun);
+    }
     uint32_t index = 0;
     uint32_t cheatSum = 0;
     for (uint32_t g = 0; g < games; ++g) {
         Packet first = PollCartridge(link);
         uint32_t cheats = first.Word0();
+        room.Take(cheats);
         std::string gameName = ReceiveName(link, first);
         cheatSum += cheats;
         for (uint32_t c = 0; c < cheats; ++c) {
-            params.library->AddCheat(gameName, ReceiveCheat(link, params, index, total));
+            params.library->AddCheat(gameName, ReceiveCheat(link, params, index, total, room));
             ++index;
         }
     }
     *params.listRead = 1;
     CartridgeGameCount = games;
     CartridgeCheatCount = cheatSum;
+    NoteShortfall(params, games, cheatSum);
     QueryCodeSpaceUsage(link);
 }
 
@@ -137,6 +175,9 @@ void WriteList(DeviceLink& link, const CodeTransferParams& params, uint32_t tota
     if (params.written) {
         *params.written = true;
     }
+    if (params.shortfall) {
+        *params.shortfall = CartListShortfall();  // the cartridge now holds the list as it is
+    }
     QueryCodeSpaceUsage(link);
 }
 
@@ -157,7 +198,17 @@ DeviceOperation CodeListOperation(const CodeTransferParams& params, uint64_t com
 }  // namespace
 
 uint32_t CodeWordOfText(const std::string& text) {
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+    return ParseCodeWord(text);
+}
+
+std::string ShortfallNote(const CartListShortfall& shortfall) {
+    return FormatText(NamedString("CartListShortfall").c_str(), static_cast<int>(shortfall.games),
+                      static_cast<int>(shortfall.cheats));
+}
+
+std::string ShortfallQuestion(const CartListShortfall& shortfall) {
+    return FormatText(NamedString("CartListShortfallWrite").c_str(),
+                      static_cast<int>(shortfall.games), static_cast<int>(shortfall.cheats));
 }
 
 std::string CodeTextOfWord(uint32_t word) {
@@ -203,6 +254,13 @@ void WriteCodeListWorker(const CodeTransferParams& params) {
         // Writing over a list that was never read would lose the cartridge's codes.
         ShowMessageId(314);
         params.library->Clear();
+        FinishDeviceOperation(CodeListOperation(params, kCodeListWriteDone));
+        return;
+    }
+    if (params.shortfall && params.shortfall->Any() &&
+        ShowMessage(ShortfallQuestion(*params.shortfall),
+                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
+        // Nothing is sent: the cartridge keeps what this list cannot show.
         FinishDeviceOperation(CodeListOperation(params, kCodeListWriteDone));
         return;
     }

@@ -26,6 +26,20 @@ inline constexpr uint32_t kFirstCodeFlagBit = 0x02000000u;
 
 // The cartridge's code area; the statistics show CartridgeCodeSpaceUsage as a share of it.
 inline constexpr uint32_t kCartridgeCodeAreaBytes = 126976;
+// The most a list read from the cartridge can hold: whatever the cartridge's own layout, every
+// game and every cheat takes at least a 32-bit count or header word of the code area and every
+// code word its 4 bytes. A read whose counts go past it is broken off as a failed link (384),
+// so a cartridge that reports more than it can hold never keeps the read going.
+inline constexpr uint32_t kMaxCodeListWords = kCartridgeCodeAreaBytes / 4;
+
+// What a read found on the cartridge but could not keep in the library (empty games, cheats
+// without a name, repeated cheats, games merged by name): the cartridge's counts less the
+// library's. A write of the list removes these from the cartridge.
+struct CartListShortfall {
+    uint32_t games = 0;
+    uint32_t cheats = 0;
+    bool Any() const { return games != 0 || cheats != 0; }
+};
 
 // Figures of the cartridge's list, set by each successful transfer and read by the main window
 // when it repaints.
@@ -45,6 +59,10 @@ struct CodeTransferParams {
     // Optional, for callers that need the outcome (the command-line companion): set to true
     // when a write has sent the whole list, false otherwise.
     bool* written = nullptr;
+    // Optional, kept by the owner of the list beside the read flag: set by a read; a write while
+    // it holds anything first asks (No by default) whether to remove those entries from the
+    // cartridge, and clears it once the list is written.
+    CartListShortfall* shortfall = nullptr;
 };
 
 // The workers on the calling thread.
@@ -54,8 +72,13 @@ void WriteCodeListWorker(const CodeTransferParams& params);
 std::thread StartCodeListRead(CodeTransferParams params);
 std::thread StartCodeListWrite(CodeTransferParams params);
 
-// The value a code line is sent as: its leading hexadecimal digits (strtoul, base 16).
+// The value a code line is sent as: its leading hexadecimal digits, read as the old code-file
+// layout reads them (ParseCodeWord: a line of more than 32 bits gives 0xFFFFFFFF), so that the
+// cartridge and a file always hold the same word for one line.
 uint32_t CodeWordOfText(const std::string& text);
+// The texts of a shortfall: the cartridge page's note and the question before a write.
+std::string ShortfallNote(const CartListShortfall& shortfall);
+std::string ShortfallQuestion(const CartListShortfall& shortfall);
 // The text a code word is stored as: 8 lower-case hexadecimal digits.
 std::string CodeTextOfWord(uint32_t word);
 // The header word written for a cheat: word count, the master bit, the flag bit.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/UsbId.h"
 #include "res/Constants.h"
 
 namespace kx {
@@ -37,6 +38,7 @@ void DeviceLink::SendPacket(const Packet& packet) {
     uint32_t length = static_cast<uint32_t>(packet.bytes.size());
     UsbStatus status = outPipe.Write(packet.bytes.data(), length, writeTimeoutMs);
     if (status != kUsbOk) {
+        NoteExchangeFailure(status);
         throw CUsbException(status);
     }
 }
@@ -45,19 +47,24 @@ void DeviceLink::ReceivePacket(Packet& packet) {
     uint32_t length = static_cast<uint32_t>(packet.bytes.size());
     UsbStatus status = inPipe.Read(packet.bytes.data(), length, readTimeoutMs);
     if (status != kUsbOk) {
+        NoteExchangeFailure(status);
         throw CUsbException(status);
     }
 }
 
 bool DeviceLink::OpenCartridge() {
     lastFailure_ = LinkFailure::NoCartridge;
+    lastRefused_ = 0;
+    lastExchangeFailure_ = kUsbOk;
     // Each search takes a fresh set; the previous one is released here.
-    deviceSet_ = TakeDeviceSet();
+    deviceSet_ = deviceSetSource_ ? deviceSetSource_() : TakeDeviceSet();
     if (!deviceSet_) {
         return false;
     }
     UsbDriver* set = deviceSet_.get();
 
+    // Read afresh for every search, so a changed setting applies without a restart.
+    const UsbId wanted = ConfiguredCartridgeUsbId().id;
     int found = -1;
     for (int instance = 0; instance < 127; ++instance) {
         if (inPipe.Open(instance, set, kUsbioInterfaceGuid) != kUsbOk) {
@@ -71,7 +78,7 @@ bool DeviceLink::OpenCartridge() {
         }
         uint16_t vendor = static_cast<uint16_t>(descriptor[8] | descriptor[9] << 8);
         uint16_t product = static_cast<uint16_t>(descriptor[10] | descriptor[11] << 8);
-        if (vendor == kCartridgeVendorId && product == kCartridgeProductId) {
+        if (UsbId{vendor, product} == wanted) {
             found = instance;
             break;
         }

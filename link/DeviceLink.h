@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "link/Packet.h"
@@ -41,6 +42,21 @@ class DeviceLink {
     // ends it. Leaves the pipes as they are on failure (CloseCartridge releases them).
     bool OpenCartridge();
 
+    // Where searches take their device-information set; unset, the configured backend
+    // (TakeDeviceSet). A test or a fuzz target hands in a driver of its own.
+    void SetDeviceSetSource(std::function<std::unique_ptr<UsbDriver>()> source) {
+        deviceSetSource_ = std::move(source);
+    }
+
+    // How the last operation ended where the workers stay silent, so that a caller without a
+    // window (the command-line companion) can say what failed. Forgotten at every open.
+    // The command the cartridge last refused (0: none).
+    uint8_t LastRefusedCommand() const { return lastRefused_.load(); }
+    void NoteRefusal(CartCommand command) { lastRefused_ = static_cast<uint8_t>(command); }
+    // The status of the last packet that could not be sent or received (0: none).
+    UsbStatus LastExchangeFailure() const { return lastExchangeFailure_.load(); }
+    void NoteExchangeFailure(UsbStatus status) { lastExchangeFailure_ = status; }
+
     bool IsOpen() const { return open_; }
     // True until the cartridge has been opened once in this run.
     bool NotYetConnected() const { return notYetConnected_.load(); }
@@ -60,6 +76,9 @@ class DeviceLink {
     std::atomic<bool> notYetConnected_{true};
     std::atomic<LinkFailure> lastFailure_{LinkFailure::None};
     std::unique_ptr<UsbDriver> deviceSet_;  // the set of the last search
+    std::function<std::unique_ptr<UsbDriver>()> deviceSetSource_;
+    std::atomic<uint8_t> lastRefused_{0};
+    std::atomic<UsbStatus> lastExchangeFailure_{0};
 };
 
 // The process's link, created on first use and closed at exit.

@@ -1,5 +1,6 @@
 #include "link/DeviceWorker.h"
 
+#include "link/UsbId.h"
 #include "platform/MessageBox.h"
 #include "res/Strings.h"
 
@@ -67,7 +68,7 @@ void PostProgress(MessageTarget* progress, std::string text, uint64_t done, int6
 void ShowUsbFailure(int messageId, const DeviceLink& link) {
     ShowMessageId(messageId);
     if (link.LastFailure() == LinkFailure::AccessDenied) {
-        ShowMessage(NamedString("UsbAccessDenied"));
+        ShowMessage(UsbAccessDeniedText(ConfiguredCartridgeUsbId().id));
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
+
 namespace kx {
 namespace {
 
@@ -105,16 +107,13 @@ FirmwareFileStatus ParseFirmwareFile(std::string_view bytes, FirmwareImage& imag
 }
 
 FirmwareFileStatus ReadFirmwareFile(const std::string& path, FirmwareImage& image) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ReadFileStatus opened = ReadFileStatus::kOk;
+    uint64_t size = 0;
+    int fd = OpenRegularFileAt(AT_FDCWD, path, opened, &size);
     if (fd < 0) {
         return FirmwareFileStatus::kCannotOpen;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return FirmwareFileStatus::kCannotOpen;
-    }
-    if (info.st_size != static_cast<off_t>(kFirmwareFileSize)) {
+    if (size != kFirmwareFileSize) {
         ::close(fd);
         return FirmwareFileStatus::kWrongLength;
     }

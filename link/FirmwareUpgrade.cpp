@@ -27,6 +27,9 @@ void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const Firmwa
     }
     bool confirmed = ShowMessageId(374, MB_YESNO) == IDYES;
     Packet reply = ExchangePacket(link, FinalFirmwarePacket(image.data(), confirmed));
+    if (confirmed && reply.bytes[0] != 0) {
+        link.NoteRefusal(CartCommand::WriteFirmware);  // the image was not taken
+    }
     if (params.programmed) {
         *params.programmed = confirmed && reply.bytes[0] == 0;
     }

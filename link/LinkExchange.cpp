@@ -10,7 +10,11 @@ Packet ExchangePacket(DeviceLink& link, const Packet& packet) {
 }
 
 bool StartCartCommand(DeviceLink& link, CartCommand command) {
-    return ExchangePacket(link, CommandPacket(command)).bytes[0] == 0;
+    if (ExchangePacket(link, CommandPacket(command)).bytes[0] == 0) {
+        return true;
+    }
+    link.NoteRefusal(command);
+    return false;
 }
 
 }  // namespace kx

@@ -16,12 +16,8 @@
 #include "res/Strings.h"
 
 namespace kx {
-namespace {
 
-unsigned RandomBelow(unsigned bound) {
-    thread_local std::mt19937 random{std::random_device{}()};
-    return static_cast<unsigned>(random() % bound);
-}
+namespace {
 
 GameHeaderId FetchGameHeader(DeviceLink& link) {
     GameHeaderId header{};
@@ -41,59 +37,30 @@ void PostKiBProgress(MessageTarget* progress, const char* key, uint32_t done, ui
                  done, total);
 }
 
-std::string StrftimeIn(locale_t locale, const char* format, const std::tm& when) {
-    char text[128];
-    size_t length = ::strftime_l(text, sizeof text, format, &when, locale);
-    return std::string(text, length);
-}
-
-// The date and time as the user's locale writes them; the C locale's form when the user's
-// cannot be had or does not fit Windows-1252.
-std::string LocalTimeStamp(std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
-    for (const char* name : {"", "C"}) {
-        locale_t locale = ::newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name, locale_t(0));
-        if (!locale) {
-            continue;
-        }
-        std::string stamp = StrftimeIn(locale, "%x", local) + " " + StrftimeIn(locale, "%X", local);
-        ::freelocale(locale);
-        if (std::optional<std::string> converted = Utf8To1252(stamp)) {
-            return *converted;
-        }
-    }
-    return {};
-}
-
-// A free file name for the new save. When the hundred counters of one four-digit part are all
-// taken, other four-digit parts are tried instead of writing over a file.
-bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
-                    const std::string& folder, std::string& path) {
-    if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs")) {
-        return true;
-    }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        unsigned fourDigits = static_cast<unsigned>(::getpid() % 100) * 100 + RandomBelow(100);
-        if (SaveStore::MakeUniqueSaveFileName(gameName, saveName, path, folder, ".qbs",
-                                              fourDigits)) {
-            return true;
-        }
-    }
-    return false;
-}
+// How many free names a backup tries before it gives up rather than write over a file.
+constexpr int kMaxBackupNameAttempts = 100;
 
 void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
     std::string folder = SavedGamesDirectory();
     MakeDirectories(folder);
     std::string path;
-    if (!FreeBackupPath(record.gameName, record.saveName, folder, path)) {
+    // A name found free may be taken by another writer before this one writes: the file is
+    // created only where nothing is, else the next free name is tried.
+    NewFileResult written = NewFileResult::kTaken;
+    for (int attempt = 0; attempt < kMaxBackupNameAttempts && written == NewFileResult::kTaken;
+         ++attempt) {
+        if (!FreeBackupPath(record.gameName, record.saveName, folder, path)) {
+            break;
+        }
+        written = WriteNewSaveFile(path, record);
+    }
+    if (written == NewFileResult::kFailed) {
+        return;  // the writer has shown 256
+    }
+    if (written == NewFileResult::kTaken) {
         ShowMessage(FormatText(LoadString(256).c_str(), Utf8To1252(path).value_or(path).c_str()),
                     MB_ICONEXCLAMATION);
         return;
-    }
-    if (!WriteSaveFile(path, record)) {
-        return;  // the writer has shown 256
     }
     if (params.store) {
         params.store->AddSaveFile(path);
@@ -124,7 +91,8 @@ void BackUp(DeviceLink& link, const SaveBackupParams& params) {
     }
     uint32_t size = sizeReply.Word0();
     if (size > kMaxSaveImageSize) {
-        return;
+        // No game cartridge has so much save memory: the cartridge is not answering sensibly.
+        throw CUsbException(kUsbDataOverrun);
     }
     SaveRecord record;
     record.data.assign(size + kGameHeaderIdSize, 0);
@@ -197,6 +165,25 @@ void FinishWithoutExchange(const SaveRestoreParams& params) {
     FinishDeviceOperation(SaveOperation(params.link, params.notify, kSaveRestoreDone));
 }
 
+// A save that no game cartridge could have given is written only when the user says so.
+bool ConfirmUnusualSave(const SaveEntry& save, const SaveRecord& record) {
+    const unsigned kAsk = MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION;
+    if (SaveChecksum(record.data.data(), record.data.size()) != record.checksum &&
+        ShowMessage(
+            FormatText(NamedString("RestoreChecksumMismatch").c_str(), save.saveName.c_str()),
+            kAsk) != IDYES) {
+        return false;
+    }
+    size_t image = record.data.size() - kGameHeaderIdSize;
+    if (image > kLargestSaveMemory &&
+        ShowMessage(FormatText(NamedString("RestoreTooLarge").c_str(), save.saveName.c_str(),
+                               static_cast<unsigned>(image), kLargestSaveMemory),
+                    kAsk) != IDYES) {
+        return false;
+    }
+    return true;
+}
+
 bool ValidIndices(const SaveRestoreParams& params) {
     if (!params.store || params.gameIndex < 0 ||
         static_cast<size_t>(params.gameIndex) >= params.store->games.size()) {
@@ -206,11 +193,26 @@ bool ValidIndices(const SaveRestoreParams& params) {
     return params.saveIndex >= 0 && static_cast<size_t>(params.saveIndex) < game.saves.size();
 }
 
+void ReadGameHeader(DeviceLink& link, const GameHeaderReadParams& params) {
+    if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
+        ShowMessage(NamedString("NoGameInserted"));
+        return;
+    }
+    *params.header = FetchGameHeader(link);
+    if (params.read) {
+        *params.read = true;
+    }
+}
+
 }  // namespace
 
-std::string BackupSaveName(std::time_t when, unsigned number) {
-    return FormatText(LoadString(335).c_str(), LocalTimeStamp(when).c_str(),
-                      static_cast<int>(number % 100));
+void GameHeaderReadWorker(const GameHeaderReadParams& params) {
+    if (params.read) {
+        *params.read = false;
+    }
+    DeviceOperation operation = SaveOperation(params.link, params.notify, kGameHeaderReadDone);
+    operation.exchange = [&params](DeviceLink& link) { ReadGameHeader(link, params); };
+    RunDeviceOperation(operation);
 }
 
 void SaveBackupWorker(const SaveBackupParams& params) {
@@ -241,6 +243,10 @@ void SaveRestoreWorker(const SaveRestoreParams& params) {
         // Without the 20 identification bytes there is nothing to compare with the inserted
         // game, and no image to write.
         ShowMessageId(258, MB_ICONEXCLAMATION);
+        FinishWithoutExchange(params);
+        return;
+    }
+    if (!ConfirmUnusualSave(save, record)) {
         FinishWithoutExchange(params);
         return;
     }

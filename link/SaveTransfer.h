@@ -10,6 +10,7 @@
 
 #include "link/DeviceLink.h"
 #include "platform/MessageTarget.h"
+#include "saves/BackupName.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 
@@ -18,12 +19,16 @@ namespace kx {
 // Completion codes (wParam of WM_WORKER_DONE).
 inline constexpr uint64_t kSaveRestoreDone = 0x1002;
 inline constexpr uint64_t kSaveBackupDone = 0x1003;
+inline constexpr uint64_t kGameHeaderReadDone = 0x1004;
 
 // Word 1 of the reply to the size poll of a backup.
 inline constexpr uint32_t kSaveUnsupported = 0xFFFFFFFFu;  // the firmware cannot back it up
 inline constexpr uint32_t kSaveNotFound = 0xFFFFFFFEu;     // no save on the game cartridge
 // Word 1 of the reply to the size packet of a restore: the cartridge only pretends.
 inline constexpr uint32_t kSavePretendRestore = 0xFFFFFFFFu;
+// The largest save memory a game cartridge has (128 KiB flash). A stored image larger than this
+// cannot have come from a game cartridge; it is restored only when the user insists.
+inline constexpr uint32_t kLargestSaveMemory = 131072;
 
 struct SaveBackupParams {
     MessageTarget* notify = nullptr;    // the saves page: WM_WORKER_DONE 0x1003
@@ -47,16 +52,27 @@ struct SaveRestoreParams {
     bool* restored = nullptr;
 };
 
+// Reading the identification of the inserted game alone, as a backup begins: for storing a
+// save image that came from elsewhere under the game it belongs to.
+struct GameHeaderReadParams {
+    MessageTarget* notify = nullptr;  // WM_WORKER_DONE 0x1004
+    DeviceLink* link = nullptr;       // null: the process's link
+    GameHeaderId* header = nullptr;   // receives the 20 bytes
+    bool* read = nullptr;             // true once the header arrived
+};
+
 // The workers on the calling thread. The questions and messages go through ShowMessage from
-// this thread; the GUI's hook carries them over to its own thread.
+// this thread; the GUI's hook carries them over to its own thread. A backup whose cartridge
+// reports a save larger than kMaxSaveImageSize fails as a broken link does (384); a restore of a
+// save whose checksum does not match its data, or whose image is larger than
+// kLargestSaveMemory, first says so and asks (No by default) before anything is sent.
 void SaveBackupWorker(const SaveBackupParams& params);
 void SaveRestoreWorker(const SaveRestoreParams& params);
+// Shows 384 (as a backup does) when the cartridge cannot be reached, and "NoGameInserted" when
+// it refuses to report a game.
+void GameHeaderReadWorker(const GameHeaderReadParams& params);
 // The same on a new thread; the caller detaches or joins it.
 std::thread StartSaveBackup(SaveBackupParams params);
 std::thread StartSaveRestore(SaveRestoreParams params);
-
-// The name of a new backup, string 335 "Save%s %2.2d": the local short date, a space and the
-// local time in the user's locale, then the number given (mod 100).
-std::string BackupSaveName(std::time_t when, unsigned number);
 
 }  // namespace kx

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "codes/CodeFile.h"
+
 namespace kx {
 namespace {
 
@@ -57,8 +59,7 @@ std::string WriteCodesDatabase(const std::vector<DbCodesGame>& games, uint32_t v
             size_t lines = cheat.codes.size() < 0x7FFF ? cheat.codes.size() : 0x7FFF;
             PutWord(out, static_cast<uint32_t>(lines) | ((cheat.flags & 1u) << 31));
             for (size_t k = 0; k < lines; ++k) {
-                PutWord(out,
-                        static_cast<uint32_t>(std::strtoul(cheat.codes[k].c_str(), nullptr, 16)));
+                PutWord(out, ParseCodeWord(cheat.codes[k]));
             }
         }
     }

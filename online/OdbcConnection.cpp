@@ -101,6 +101,50 @@ void OdbcConnection::Close() {
     }
 }
 
+bool OdbcConnection::Execute(const std::string& sql) {
+    if (dbc_ == nullptr) {
+        return false;
+    }
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt))) {
+        error_ = Diagnostics(SQL_HANDLE_DBC, dbc_);
+        return false;
+    }
+    SQLRETURN rc =
+        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    bool done = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+    if (!done) {
+        error_ = Diagnostics(SQL_HANDLE_STMT, stmt);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return done;
+}
+
+std::string OdbcConnection::DbmsName() const {
+    if (dbc_ == nullptr) {
+        return {};
+    }
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_DBMS_NAME, name, sizeof name, &length))) {
+        return {};
+    }
+    return reinterpret_cast<const char*>(name);
+}
+
+uint32_t OdbcConnection::ConvertFunctions() const {
+    if (dbc_ == nullptr) {
+        return 0;
+    }
+    SQLUINTEGER bits = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_CONVERT_FUNCTIONS, &bits,
+                                  sizeof bits, nullptr))) {
+        return 0;
+    }
+    return static_cast<uint32_t>(bits);
+}
+
 bool OdbcConnection::QueryFirstText(const std::string& sql, std::string& text) {
     text.clear();
     OdbcRecordset set(*this, {}, 1);

@@ -23,6 +23,14 @@ class OdbcConnection {
 
     // Runs a query through a read-only static cursor and reads column 0 of its first row as text.
     bool QueryFirstText(const std::string& sql, std::string& text);
+    // Runs a statement that returns no rows (a session setting).
+    bool Execute(const std::string& sql);
+
+    // What the driver reports about the engine it reached (SQLGetInfo): the engine's name
+    // (SQL_DBMS_NAME, empty when not reported) and the SQL_CONVERT_FUNCTIONS bits (0 when not
+    // reported).
+    std::string DbmsName() const;
+    uint32_t ConvertFunctions() const;
 
     void* Handle() const { return dbc_; }  // SQLHDBC
     uint32_t QueryTimeoutSeconds() const { return queryTimeout_; }

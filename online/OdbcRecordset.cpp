@@ -116,6 +116,14 @@ bool OdbcRecordset::FetchNext() {
     return FetchRowset();
 }
 
+bool OdbcRecordset::IsNull(size_t row, size_t column) const {
+    if (row >= rowsFetched_ || column >= buffers_.size() || buffers_[column].empty() ||
+        rowStatus_[row] == SQL_ROW_DELETED || rowStatus_[row] == SQL_ROW_NOROW) {
+        return true;
+    }
+    return lengths_[column][row] == SQL_NULL_DATA;
+}
+
 std::string_view OdbcRecordset::Value(size_t row, size_t column) const {
     if (row >= rowsFetched_ || column >= buffers_.size() || buffers_[column].empty()) {
         return {};

@@ -32,6 +32,8 @@ class OdbcRecordset {
     size_t RowsFetched() const { return rowsFetched_; }
     // A bound value; empty when its row is deleted or missing, or the value is NULL.
     std::string_view Value(size_t row, size_t column) const;
+    // The value is SQL NULL (a missing row or column counts as NULL too).
+    bool IsNull(size_t row, size_t column) const;
     // Column `column` of the current row read as text without binding (rowset size 1 only).
     bool GetText(size_t column, std::string& text);
     size_t ResultColumns() const { return resultColumns_; }

@@ -1,5 +1,8 @@
 #include "online/OnlineSearch.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <cstdlib>
 #include <thread>
 #include <type_traits>
@@ -145,6 +148,20 @@ void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set
     }
 }
 
+}  // namespace
+
+CutForm PrepareSession(OdbcConnection& db) {
+    std::string dbms = db.DbmsName();
+    if (EqualsNoCase(dbms, "PostgreSQL")) {
+        // Names and codes travel as Windows-1252 bytes, as with every other engine; the server
+        // converts from and to its own encoding.
+        db.Execute("SET client_encoding TO 'WIN1252'");
+    }
+    return ChooseCutForm(dbms, db.ConvertFunctions());
+}
+
+namespace {
+
 void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
@@ -172,12 +189,15 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         NoteError(request, "cannot connect to the online database: " + db.Error());
         return;
     }
-    // The queries rely on CONVERT(varchar(n), value); a database that lacks it (such as SQLite
-    // without the project's extension) is reported plainly instead of by a failing search.
+    CutForm form = PrepareSession(db);
+    // The queries rely on the form chosen; a database that lacks it (such as SQLite without the
+    // project's extension) is reported plainly instead of by a failing search.
     std::string probe;
-    if (!db.QueryFirstText("SELECT CONVERT(varchar(8),'kx')", probe) || probe != "kx") {
-        NoteError(request,
-                  "the online database does not provide CONVERT(varchar(n), value): " + db.Error());
+    if (!db.QueryFirstText("SELECT " + CutToVarchar(form, 8, "'kx'"), probe) || probe != "kx") {
+        NoteError(request, std::string("the online database does not provide ") +
+                               (form == CutForm::Cast ? "CAST(value AS varchar(n))"
+                                                      : "CONVERT(varchar(n), value)") +
+                               ": " + db.Error());
         return;
     }
     if (!CountDatabase(db, info, statistics)) {
@@ -198,7 +218,8 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         ClearResults(request, kind);
         CheatAdder adder(request.codesResults);
         SaveAdder saves(request.savesResults);
-        std::string sql = kind == kSearchCodes ? BuildCodesQuery(info) : BuildSavesQuery(info);
+        std::string sql =
+            kind == kSearchCodes ? BuildCodesQuery(info, form) : BuildSavesQuery(info, form);
         if (TakeStop(request)) {
             return;
         }
@@ -478,12 +499,28 @@ std::string QueryTail(const std::string& nameColumn, const std::string& table,
 
 }  // namespace
 
-std::string BuildCodesQuery(const VersionInfo& info) {
+CutForm ChooseCutForm(const std::string& dbmsName, uint32_t convertFunctions) {
+    if (EqualsNoCase(dbmsName, "PostgreSQL")) {
+        return CutForm::Cast;
+    }
+    bool cast = (convertFunctions & SQL_FN_CVT_CAST) != 0;
+    bool convert = (convertFunctions & SQL_FN_CVT_CONVERT) != 0;
+    return cast && !convert ? CutForm::Cast : CutForm::Convert;
+}
+
+std::string CutToVarchar(CutForm form, size_t n, const std::string& column) {
+    if (form == CutForm::Cast) {
+        return FormatText("CAST(%s AS varchar(%zu))", column.c_str(), n);
+    }
+    return FormatText("CONVERT(varchar(%zu),%s)", n, column.c_str());
+}
+
+std::string BuildCodesQuery(const VersionInfo& info, CutForm form) {
     std::string sql =
-        FormatText("SELECT CONVERT(varchar(254),%s) AS Gamename", info.codesGameNameColumn.c_str());
-    sql += FormatText(", CONVERT(varchar(254),%s) AS Cheatname", info.codesCheatNameColumn.c_str());
-    sql += FormatText(", CONVERT(varchar(1022),%s) AS Codes", info.codesCodesColumn.c_str());
-    sql += FormatText(", CONVERT(varchar(254),%s) AS Notes", info.codesNotesColumn.c_str());
+        "SELECT " + CutToVarchar(form, 254, info.codesGameNameColumn) + " AS Gamename";
+    sql += ", " + CutToVarchar(form, 254, info.codesCheatNameColumn) + " AS Cheatname";
+    sql += ", " + CutToVarchar(form, 1022, info.codesCodesColumn) + " AS Codes";
+    sql += ", " + CutToVarchar(form, 254, info.codesNotesColumn) + " AS Notes";
     return sql + QueryTail(info.codesGameNameColumn, info.codesTable, info.codesPlatformColumn,
                            info.codesPlatformValue);
 }
@@ -492,13 +529,13 @@ bool SavesQueryHasNotes(const VersionInfo& info) {
     return !EqualsNoCase(info.savesNotesColumn, "NULL");
 }
 
-std::string BuildSavesQuery(const VersionInfo& info) {
+std::string BuildSavesQuery(const VersionInfo& info, CutForm form) {
     std::string sql =
-        FormatText("SELECT CONVERT(varchar(254),%s) AS Gamename", info.savesGameNameColumn.c_str());
-    sql += FormatText(", CONVERT(varchar(254),%s) AS Savename, ", info.savesSaveNameColumn.c_str());
-    sql += FormatText("CONVERT(varchar(254),%s) AS Saves", info.savesSavesColumn.c_str());
+        "SELECT " + CutToVarchar(form, 254, info.savesGameNameColumn) + " AS Gamename";
+    sql += ", " + CutToVarchar(form, 254, info.savesSaveNameColumn) + " AS Savename, ";
+    sql += CutToVarchar(form, 254, info.savesSavesColumn) + " AS Saves";
     if (SavesQueryHasNotes(info)) {
-        sql += FormatText(", CONVERT(varchar(254),%s) AS Notes", info.savesNotesColumn.c_str());
+        sql += ", " + CutToVarchar(form, 254, info.savesNotesColumn) + " AS Notes";
     }
     return sql + QueryTail(info.savesGameNameColumn, info.savesTable, info.savesPlatformColumn,
                            info.savesPlatformValue);

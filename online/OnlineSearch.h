@@ -17,6 +17,10 @@
 #include "saves/SaveStore.h"
 
 namespace kx {
+class OdbcConnection;
+}
+
+namespace kx {
 
 inline constexpr int32_t kSearchCodes = 0;
 inline constexpr int32_t kSearchSaves = 1;
@@ -81,6 +85,20 @@ void StopSearch();
 // last kind.
 void SearchThreadProc(SearchRequest& request);
 
+// How the statements cut a value to n characters: CONVERT(varchar(n), value), as SQL Server has
+// it (and the SQLite stand-in through its extension), or the standard CAST(value AS varchar(n))
+// for engines without that CONVERT.
+enum class CutForm { Convert, Cast };
+// Chosen from what the ODBC driver reports (SQLGetInfo): CAST when it names the engine
+// PostgreSQL (its driver's SQL_FN_CVT_CONVERT is the {fn CONVERT()} escape, not the two-argument
+// CONVERT) or reports CAST without CONVERT among its conversion functions; CONVERT otherwise.
+CutForm ChooseCutForm(const std::string& dbmsName, uint32_t convertFunctions);
+// Sets up a fresh connection for the search's statements (Windows-1252 text on engines that
+// would otherwise speak another encoding) and returns the cut form the driver's report asks for.
+CutForm PrepareSession(OdbcConnection& db);
+// "CONVERT(varchar(n),column)" or "CAST(column AS varchar(n))".
+std::string CutToVarchar(CutForm form, size_t n, const std::string& column);
+
 // The pieces of the ODBC search, public for the database export tool and the tests.
 // The escape character of the LIKE pattern: not a backslash, which some engines also read as an
 // escape inside the statement's own literals.
@@ -89,9 +107,10 @@ inline constexpr char kLikeEscape = '!';
 // character escaped so that they match themselves, and "%" after it (names beginning with it).
 std::string SearchPattern(std::string_view text);
 std::string PlatformFilter(const std::string& column, const std::string& value);
-// The queries take the search pattern as their one parameter ("LIKE ? ESCAPE '!'").
-std::string BuildCodesQuery(const VersionInfo& info);
-std::string BuildSavesQuery(const VersionInfo& info);
+// The queries take the search pattern as their one parameter ("LIKE ? ESCAPE '!'"), and cut
+// their columns in the form the engine has.
+std::string BuildCodesQuery(const VersionInfo& info, CutForm form = CutForm::Convert);
+std::string BuildSavesQuery(const VersionInfo& info, CutForm form = CutForm::Convert);
 bool SavesQueryHasNotes(const VersionInfo& info);
 // A codes row as a cheat (unchecked, its on flag in `flags`); false when the code text holds no
 // valid code line.

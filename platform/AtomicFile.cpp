@@ -1,16 +1,35 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
+
+#include "platform/Paths.h"
+#include "platform/UnreadableFile.h"
 
 namespace kx {
 namespace {
+
+constexpr std::string_view kTempPrefix = ".kxtmp-";
+constexpr size_t kTempRandomDigits = 8;
+// Earlier versions named the temporary file "<target>.tmp<8 hex digits>".
+constexpr std::string_view kOldTempMarker = ".tmp";
+// No write of this program takes this long: a temporary file this old is a leftover even when
+// its process number has since been given to another process.
+constexpr std::time_t kStaleAfterSeconds = 3600;
+constexpr std::time_t kRescanAfterSeconds = 600;
+constexpr int kMaxLinkHops = 40;
 
 bool WriteAll(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -27,50 +46,242 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string TempNameBeside(const std::string& path) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
-    return path + suffix;
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    std::string temp = TempNameBeside(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+bool IsHexDigits(std::string_view text) {
+    if (text.size() != kTempRandomDigits) {
         return false;
+    }
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The process a temporary name of ours was made by; 0 for an old-style name.
+pid_t WriterOf(std::string_view name) {
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) {
+        return 0;
+    }
+    std::string_view rest = name.substr(kTempPrefix.size());
+    size_t dash = rest.find('-');
+    return static_cast<pid_t>(std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10));
+}
+
+bool IsStale(int folderFd, const char* name) {
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+        return false;
+    }
+    if (std::time(nullptr) - info.st_mtime > kStaleAfterSeconds) {
+        return true;
+    }
+    pid_t writer = WriterOf(name);
+    return writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+// Leftovers of writes cut short are looked for by the first write into a folder, and again
+// only after a while: a folder of many saves is not walked for every file written.
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+    static std::mutex lock;
+    static std::map<std::string, std::time_t> cleaned;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::time_t now = std::time(nullptr);
+        auto [at, first] = cleaned.emplace(folder, now);
+        if (!first && now - at->second < kRescanAfterSeconds) {
+            return;
+        }
+        at->second = now;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    int folderFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsOwnTemporaryName(entry->d_name) && IsStale(folderFd, entry->d_name)) {
+            ::unlinkat(folderFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+std::string TempNameIn(const std::string& folder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char name[48];
+    std::snprintf(name, sizeof name, "%.*s%ld-%08llx", static_cast<int>(kTempPrefix.size()),
+                  kTempPrefix.data(), static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
+    return JoinPath(folder, name);
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // some file systems cannot sync a folder; the rename stands regardless
+        ::close(fd);
+    }
+}
+
+// A fresh temporary file beside target holding the bytes, synced; empty on failure.
+std::string WriteTemporaryBeside(const std::string& target, std::string_view bytes, bool keepMode) {
+    std::string folder = FolderOf(target);
+    RemoveStaleTemporaryFiles(folder);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = TempNameIn(folder);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            return {};
+        }
+    }
+    if (fd < 0) {
+        return {};
     }
     // Keep the permissions of the file being replaced.
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (keepMode && ::stat(target.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     }
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+}  // namespace
+
+bool IsOwnTemporaryName(std::string_view name) {
+    if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
+        std::string_view rest = name.substr(kTempPrefix.size());
+        size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos) {
+            return false;
+        }
+        for (char c : rest.substr(0, dash)) {
+            if (c < '0' || c > '9') {
+                return false;
+            }
+        }
+        return IsHexDigits(rest.substr(dash + 1));
+    }
+    size_t marker = name.rfind(kOldTempMarker);
+    return marker != std::string_view::npos && marker > 0 &&
+           IsHexDigits(name.substr(marker + kOldTempMarker.size()));
+}
+
+std::string WriteTargetOf(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
+            return current;
+        }
+        link.resize(static_cast<size_t>(n));
+        current = link.front() == '/' ? link : JoinPath(FolderOf(current), link);
+    }
+    return current;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    std::string target = WriteTargetOf(path);
+    std::string temp = WriteTemporaryBeside(target, bytes, true);
+    if (temp.empty()) {
+        return false;
+    }
+    if (KeepUnreadableFile(target) && ::rename(temp.c_str(), target.c_str()) == 0) {
+        SyncFolder(FolderOf(target));
         return true;
     }
     ::unlink(temp.c_str());
     return false;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+NewFileResult WriteNewFileAtomically(const std::string& path, std::string_view bytes) {
+    if (PathTaken(path)) {
+        return NewFileResult::kTaken;  // spares the write; the rename below still decides
+    }
+    std::string temp = WriteTemporaryBeside(path, bytes, false);
+    if (temp.empty()) {
+        return NewFileResult::kFailed;
+    }
+    int moved = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+        // A file system without rename-without-replace: a hard link is just as exclusive.
+        moved = ::link(temp.c_str(), path.c_str());
+    }
+    int error = errno;
+    ::unlink(temp.c_str());
+    if (moved == 0) {
+        SyncFolder(FolderOf(path));
+        return NewFileResult::kWritten;
+    }
+    return error == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+}
+
+int OpenRegularFileAt(int directoryFd, const std::string& name, ReadFileStatus& status,
+                      uint64_t* size) {
+    // Without O_NONBLOCK the open of a named pipe waits for a writer that may never come.
+    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        status = errno == ENXIO ? ReadFileStatus::kNotRegular : ReadFileStatus::kCannotOpen;
+        return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        return false;
+        status = ReadFileStatus::kCannotOpen;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        status = ReadFileStatus::kNotRegular;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size != nullptr) {
+        *size = static_cast<uint64_t>(info.st_size);
+    }
+    status = ReadFileStatus::kOk;
+    return fd;
+}
+
+ReadFileStatus ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxBytes) {
+    ReadFileStatus status = ReadFileStatus::kOk;
+    int fd = OpenRegularFileAt(AT_FDCWD, path, status);
+    if (fd < 0) {
+        return status;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return ReadFileStatus::kCannotOpen;
+    }
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return ReadFileStatus::kTooLarge;
     }
     bytes.clear();
-    if (info.st_size > 0) {
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    }
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -79,15 +290,23 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
                 continue;
             }
             ::close(fd);
-            return false;
+            return ReadFileStatus::kCannotOpen;
         }
         if (n == 0) {
             break;
         }
+        if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);  // it grew while being read
+            return ReadFileStatus::kTooLarge;
+        }
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return true;
+    return ReadFileStatus::kOk;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    return ReadRegularFile(path, bytes) == ReadFileStatus::kOk;
 }
 
 bool FileExists(const std::string& path) {

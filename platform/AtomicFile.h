@@ -2,6 +2,12 @@
 // Files the user cannot afford to lose (the PC database, save files, the settings) are written
 // to a temporary file in the same folder and renamed over the old one, so a crash or a full
 // disk leaves the old file whole.
+//
+// The temporary file has a short name of its own (".kxtmp-<pid>-<8 hex digits>"), so a target
+// name of any length the file system allows can be written, and a leftover of a process that
+// died mid-write is recognised and removed the next time this program writes into that folder.
+// A target that is a symbolic link is written through: the link stays and its target changes.
+// After the rename the folder itself is synced, so the new name survives a power cut.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +19,35 @@ namespace kx {
 // Writes all bytes to path atomically; false (and the old file untouched) on any failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be opened or read.
+enum class NewFileResult {
+    kWritten,
+    kTaken,   // something already holds the name; nothing was written
+    kFailed,  // the file could not be written
+};
+
+// Writes all bytes to path only if nothing holds that name yet, decided atomically by the file
+// system (rename without replace), so two writers racing for one name never both win.
+NewFileResult WriteNewFileAtomically(const std::string& path, std::string_view bytes);
+
+enum class ReadFileStatus {
+    kOk,
+    kCannotOpen,  // missing, not permitted, or the read failed
+    kNotRegular,  // a folder, a named pipe, a device, a socket
+    kTooLarge,    // larger than any real file of the kind can be
+};
+
+// Reads a whole regular file of at most maxBytes. A named pipe or a device is refused at once
+// (the open never waits for a writer).
+ReadFileStatus ReadRegularFile(const std::string& path, std::string& bytes,
+                               uint64_t maxBytes = UINT64_MAX);
+
+// Opens a regular file for reading (relative names against directoryFd), without waiting on a
+// named pipe; -1 with the reason in status otherwise. The caller closes the descriptor.
+// The file's size goes to size when given.
+int OpenRegularFileAt(int directoryFd, const std::string& name, ReadFileStatus& status,
+                      uint64_t* size = nullptr);
+
+// Reads a whole regular file; false when it cannot be opened or read, or is no regular file.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 bool FileExists(const std::string& path);
@@ -24,5 +58,12 @@ bool SameFile(const std::string& a, const std::string& b);
 bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
+
+// The name a write to path lands on: the path itself, or where its chain of symbolic links
+// ends (which need not exist yet).
+std::string WriteTargetOf(const std::string& path);
+
+// Whether a file name is one of this program's temporary files.
+bool IsOwnTemporaryName(std::string_view name);
 
 }  // namespace kx

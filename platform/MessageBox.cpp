@@ -31,11 +31,14 @@ int ShowThroughHook(const std::string& text, unsigned type) {
         return hook(text, type);
     }
     std::fprintf(stderr, "message: %s\n", text.c_str());
+    const bool second = (type & MB_DEFBUTTON2) != 0;  // the default button answers
     switch (type & 0xF) {
         case MB_YESNO:
-            return IDYES;
+            return second ? IDNO : IDYES;
         case MB_RETRYCANCEL:
-            return IDRETRY;
+            return second ? IDCANCEL : IDRETRY;
+        case MB_OKCANCEL:
+            return second ? IDCANCEL : IDOK;
         default:
             return IDOK;
     }

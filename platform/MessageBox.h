@@ -20,6 +20,8 @@ enum MessageBoxType : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONASTERISK = 0x40,
+    // The second button (No, Cancel) is the default: Enter gives its result.
+    MB_DEFBUTTON2 = 0x100,
 };
 
 enum MessageBoxResult : int {
@@ -36,7 +38,8 @@ enum MessageBoxResult : int {
 using MessageBoxHook = std::function<int(const std::string& text, unsigned type)>;
 
 // Installs the hook for the whole process and returns the one it replaces. Without a hook a
-// message is written to standard error and answered with the first button.
+// message is written to standard error and answered with its default button (the first, or the
+// second with MB_DEFBUTTON2).
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 int ShowMessage(const std::string& text, unsigned type = MB_OK);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/UnreadableFile.h"
 #include "platform/Win1252.h"
 
 namespace kx {
@@ -155,12 +156,16 @@ RegistryFile::LoadResult RegistryFile::Load(const std::string& filePath) {
     if (!FileExists(filePath)) {
         return LoadResult::Missing;
     }
-    int64_t size = FileSize(filePath);
     std::string text;
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxFileBytes || !ReadWholeFile(filePath, text)) {
+    if (ReadRegularFile(filePath, text, kMaxFileBytes) != ReadFileStatus::kOk) {
+        NoteUnreadableFile(filePath);
         return LoadResult::Unreadable;
     }
-    return Parse(text) ? LoadResult::Ok : LoadResult::Malformed;
+    if (!Parse(text)) {
+        NoteUnreadableFile(filePath);
+        return LoadResult::Malformed;
+    }
+    return LoadResult::Ok;
 }
 
 bool RegistryFile::Parse(const std::string& text) {

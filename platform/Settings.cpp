@@ -53,24 +53,32 @@ bool HasOnlineWorker() {
     return g_onlineWorker.joinable();
 }
 
-int ReadSettings() {
+int ReadSettings(bool* damaged) {
     ProgramDirectory = DefaultProgramDirectory();
-    auto key = RegistryKey::Open(RegistryFilePath(), kRegistryKeyPath);
-    if (!key) {
-        ShowMessageId(267);
+    std::string path = RegistryFilePath();
+    auto fail = [&](int message) {
+        ShowMessageId(message);
+        if (damaged) {
+            *damaged = PathTaken(path);
+        }
         return 1;
+    };
+    if (damaged) {
+        *damaged = false;
+    }
+    auto key = RegistryKey::Open(path, kRegistryKeyPath);
+    if (!key) {
+        return fail(267);
     }
     const RegValue* dir = key->Query(kValueProgramDir);
     if (!dir || dir->type != RegType::String || dir->text.size() > kMaxProgramDirBytes) {
-        ShowMessageId(268);
-        return 1;
+        return fail(268);
     }
     // The separator is appended even when the value already ends in one.
     ProgramDirectory = dir->text + "/";
     const RegValue* page = key->Query(kValueStartPage);
     if (!page || page->type != RegType::Dword) {
-        ShowMessageId(269);
-        return 1;
+        return fail(269);
     }
     return static_cast<int32_t>(page->dword);
 }

@@ -21,8 +21,10 @@ void WaitForOnlineWorker();
 bool HasOnlineWorker();
 
 // Reads "Program Dir" and "Start Page" from the settings store into ProgramDirectory and
-// returns the start page; shows 267, 268 or 269 and falls back as the settings demand.
-int ReadSettings();
+// returns the start page; shows 267, 268 or 269 and falls back as the settings demand. damaged,
+// when given, is set when a settings file is there but could not be used (a missing one is not
+// damaged).
+int ReadSettings(bool* damaged = nullptr);
 
 // Stores the start page; shows 267 when the key cannot be opened or written.
 void WriteStartPage(int page);

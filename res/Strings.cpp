@@ -152,6 +152,8 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"CantOpenFile", "Can't open file '%s'"},
         {"DownloadFailed",
          "The download of '%s' failed.\nNothing was saved; please try again later."},
+        {"UnreadableFileKept",
+         "'%s' could not be read, so it has been kept as '%s' before being replaced"},
         {"UpgradeProgramText",
          "A new version of the Quarnibus software is available\nDo you wish to download it now?"},
         {"UpgradeFirmwareText",
@@ -196,15 +198,45 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         // (end of codes)
 
         // Texts of the saves area.
+        {"NoGameInserted",
+         "No game cartridge answers behind your Kobaltrix.\nInsert the game and try again."},
+        {"RawSaveWrongSize",
+         "'%s' is not a raw game-save image: it holds %llu bytes, while a game cartridge's "
+         "save memory holds 512 bytes, 8 KB, 32 KB, 64 KB or 128 KB."},
+        {"RawSaveOtherSize",
+         "The saves of '%s' in your PC Database hold %u bytes of save memory, but this image "
+         "holds %u bytes.\nStore it anyway?"},
+        {"RawSaveNotesFromCart",
+         "Imported from the raw save image '%s'; game read from the inserted cartridge"},
+        {"RawSaveNotesFromSave", "Imported from the raw save image '%s'; game taken from '%s'"},
+        {"RawSaveFileFilter", "Raw game-save images (*.sav)|*.sav||"},
+        {"ExportRawSaves", "Export Raw Save Images.."},
+        {"ImportRawSaveLike", "Import Raw Save Image for This Game.."},
+        {"ImportRawSaveFromCart", "Import Raw Save Image for the Inserted Game.."},
+        {"ExportRawSavesTitle", "Folder for the raw save images"},
         // (end of saves)
 
         // Texts of the link area.
         {"UsbAccessDenied",
-         "Your Kobaltrix is connected, but this user may not open it.\n"
-         "Install the device rule that comes with the program and plug the cartridge in "
-         "again:\n"
-         "  sudo cp 70-kobaltrix.rules /etc/udev/rules.d/\n"
-         "  sudo udevadm control --reload-rules"},
+         "Your Kobaltrix (USB id %s) is connected, but this user may not open it.\n"
+         "Install the device rule for it as %s and plug the cartridge in again:\n"
+         "  kobaltrix-cli udev-rule | sudo tee %s\n"
+         "  sudo udevadm control --reload-rules\n"
+         "  sudo udevadm trigger"},
+        {"CartListShortfall",
+         "%d game(s) and %d cheat(s) on your Kobaltrix cannot be shown here (empty games, cheats "
+         "without a name, repeated cheats); writing to the cartridge removes them."},
+        {"CartListShortfallWrite",
+         "Your Kobaltrix holds %d game(s) and %d cheat(s) that cannot be shown here\n(empty "
+         "games, cheats without a name, repeated cheats).\nWriting the list removes them from "
+         "the cartridge.\n\nWrite the list anyway?"},
+        {"RestoreChecksumMismatch",
+         "The game-save '%s' is damaged: its data does not match its checksum.\n\nRestore it "
+         "anyway?\n(This will erase the current game-save..)"},
+        {"RestoreTooLarge",
+         "The game-save '%s' holds %u bytes, more than the largest save memory of a GBA "
+         "cartridge (%u bytes).\n\nRestore it anyway?\n(This will erase the current "
+         "game-save..)"},
         // (end of link)
 
         // Texts of the online area.

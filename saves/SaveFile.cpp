@@ -10,6 +10,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/UnreadableFile.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 
@@ -135,6 +136,9 @@ void ResetRecord(SaveRecord& record) {
 }
 
 void ShowRefusal(SaveFileStatus status, const std::string& path) {
+    if (status != SaveFileStatus::kOk) {
+        NoteUnreadableFile(path);
+    }
     switch (status) {
         case SaveFileStatus::kCannotOpen: {
             std::string shown = Utf8To1252(path).value_or(path);
@@ -265,7 +269,13 @@ SaveFileStatus ReadQuietlyAt(int directoryFd, const std::string& name, SaveRecor
                              ReadPart part) {
     ResetRecord(record);
     SaveFileStatus status = SaveFileStatus::kCannotOpen;
-    int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    ReadFileStatus opened = ReadFileStatus::kOk;
+    uint64_t size = 0;
+    int fd = OpenRegularFileAt(directoryFd, name, opened, &size);
+    if (fd >= 0 && size > kMaxSaveFileBytes) {
+        ::close(fd);
+        return SaveFileStatus::kNotSaveFile;
+    }
     if (fd >= 0) {
         status = ReadOpenFile(fd, record, part);
         ::close(fd);
@@ -366,6 +376,18 @@ SaveFileStatus IndexSaveFileAt(int directoryFd, const std::string& name, SaveRec
 
 void ShowSaveFileRefusal(SaveFileStatus status, const std::string& path) {
     ShowRefusal(status, path);
+}
+
+NewFileResult WriteNewSaveFile(const std::string& path, SaveRecord& record) {
+    record.magic = kSaveMagic;
+    record.dataLength = static_cast<uint32_t>(record.data.size());
+    record.checksum = SaveChecksum(record.data.data(), record.data.size());
+    NewFileResult result = WriteNewFileAtomically(path, SerializeSaveFile(record));
+    if (result == NewFileResult::kFailed) {
+        std::string shown = Utf8To1252(path).value_or(path);
+        ShowMessage(FormatText(LoadString(256).c_str(), shown.c_str()), MB_ICONEXCLAMATION);
+    }
+    return result;
 }
 
 bool WriteSaveFile(const std::string& path, SaveRecord& record) {

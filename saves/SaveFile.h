@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 namespace kx {
 
 inline constexpr const char* kSaveMagic = "QuarnibusSave";
@@ -23,6 +25,9 @@ inline constexpr uint32_t kSaveVersionOldFormatBit = 0x00000001;
 // 20-byte cartridge identification in front of it.
 inline constexpr uint32_t kMaxSaveImageSize = 262144;
 inline constexpr size_t kGameHeaderIdSize = 20;
+// No save file holds more than its image and a few names and notes; a larger file is refused
+// before anything is read.
+inline constexpr uint64_t kMaxSaveFileBytes = uint64_t{64} << 20;
 
 // The 20 identification bytes of a game cartridge as the Kobaltrix reports them; bytes 0-11
 // are the game's title. A save's data block begins with the header of the game it came from.
@@ -90,5 +95,9 @@ void ShowSaveFileRefusal(SaveFileStatus status, const std::string& path);
 // leaves any old file whole. Shows 256 "Can't open game-save file '%s' for output" and
 // returns false on failure. The version word is written as it stands.
 bool WriteSaveFile(const std::string& path, SaveRecord& record);
+
+// The same, but only into a name nothing holds yet (decided atomically by the file system):
+// kTaken when something does, and nothing is shown; 256 is shown for kFailed.
+NewFileResult WriteNewSaveFile(const std::string& path, SaveRecord& record);
 
 }  // namespace kx

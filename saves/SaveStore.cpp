@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -31,6 +32,8 @@ namespace {
 // not worth a thread.
 constexpr size_t kMaxScanWorkers = 4;
 constexpr size_t kFilesPerWorker = 64;
+// Names tried for one new save file before giving up.
+constexpr int kMaxNameAttempts = 1000;
 
 // Folding of one byte by table: a folder scan folds every file name, game name and save name.
 const std::array<unsigned char, 256>& LowerTable() {
@@ -434,7 +437,8 @@ bool SaveStore::MakeUniqueSaveFileName(const std::string& gameName, const std::s
 }
 
 bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ReadFileStatus opened = ReadFileStatus::kOk;
+    int fd = OpenRegularFileAt(AT_FDCWD, path, opened);
     if (fd < 0) {
         ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(path).c_str()),
                     MB_ICONEXCLAMATION);
@@ -455,7 +459,8 @@ bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath)
         return false;
     }
     MakeDirectories(folder);
-    bool write = true;
+    // Another process importing at the same moment picks its names after this one is done.
+    FolderLock lock(folder);
     if (PathTaken(destination)) {
         std::string existing;
         SaveRecord written = record;
@@ -463,20 +468,16 @@ bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath)
         written.checksum = SaveChecksum(written.data.data(), written.data.size());
         if (SameFile(path, destination) ||
             (ReadWholeFile(destination, existing) && existing == SerializeSaveFile(written))) {
-            write = false;  // the save is already there
-        } else {
-            std::string freePath;
-            if (!FreeNameBeside(destination, freePath) &&
-                !MakeUniqueSaveFileName(record.gameName, record.saveName, freePath, folder,
-                                        ".qbs")) {
-                ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(destination).c_str()),
-                            MB_ICONEXCLAMATION);
-                return false;
+            AddSaveFile(destination);  // the save is already there
+            if (storedPath) {
+                *storedPath = destination;
             }
-            destination = freePath;
+            return true;
         }
     }
-    if (write && !WriteSaveFile(destination, record)) {
+    // A save with the game and save names of another would be hidden behind it.
+    record.saveName = DistinctSaveName(record.gameName, record.saveName, folder, {});
+    if (!WriteNewSaveFileBeside(destination, record, folder)) {
         return false;
     }
     AddSaveFile(destination);
@@ -484,6 +485,68 @@ bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath)
         *storedPath = destination;
     }
     return true;
+}
+
+bool SaveStore::WriteNewSaveFileBeside(std::string& destination, SaveRecord& record,
+                                       const std::string& folder) {
+    std::string wanted = destination;
+    for (int n = 0; n < kMaxNameAttempts; ++n) {
+        if (n > 0 && !FreeNameBeside(wanted, destination) &&
+            !MakeUniqueSaveFileName(record.gameName, record.saveName, destination, folder,
+                                    ".qbs")) {
+            break;
+        }
+        switch (WriteNewSaveFile(destination, record)) {
+            case NewFileResult::kWritten:
+                return true;
+            case NewFileResult::kFailed:
+                return false;  // 256 has been shown
+            case NewFileResult::kTaken:
+                break;  // taken since it was looked at: the next free name
+        }
+    }
+    ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(wanted).c_str()),
+                MB_ICONEXCLAMATION);
+    return false;
+}
+
+std::string SaveStore::DistinctSaveName(const std::string& gameName, const std::string& saveName,
+                                        const std::string& folder,
+                                        const std::string& exceptPath) const {
+    std::string game = Folded(gameName);
+    std::unordered_set<std::string> taken;
+    for (const SaveGame& stored : games) {
+        if (Folded(stored.gameName) != game) {
+            continue;
+        }
+        for (const SaveEntry& save : stored.saves) {
+            if (exceptPath.empty() || !SameFile(save.path, exceptPath)) {
+                taken.insert(Folded(save.saveName));
+            }
+        }
+    }
+    // The folder may hold saves this store has not listed (another process wrote them).
+    if (DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str())) {
+        int dirFd = ::dirfd(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (!MatchesNoCase("*.qbs", name) ||
+                (!exceptPath.empty() && SameFile(folder + name, exceptPath))) {
+                continue;
+            }
+            SaveRecord record;
+            if (IndexSaveFileAt(dirFd, name, record) == SaveFileStatus::kOk &&
+                Folded(record.gameName) == game) {
+                taken.insert(Folded(record.saveName));
+            }
+        }
+        ::closedir(dir);
+    }
+    std::string distinct = saveName;
+    for (int n = 2; taken.count(Folded(distinct)) != 0; ++n) {
+        distinct = saveName + " (" + std::to_string(n) + ")";
+    }
+    return distinct;
 }
 
 bool SaveStore::CopyWholeFile(const std::string& source, const std::string& destination) {

@@ -74,12 +74,23 @@ class SaveStore {
 
     // Copies a save file into SavedGamesDirectory() under its own name and adds it. A
     // different file already holding that name is never replaced: the copy gets a free name
-    // beside it ("Name_1.qbs", ...). Importing a file onto itself (or onto an identical copy)
-    // changes nothing. A name not ending in ".qbs" gets ".qbs" appended, so the next start
-    // finds it.
-    // Shows 257/258/353/256 as the reader and writer do. Returns true and sets storedPath
-    // (when given) to the file written.
+    // beside it ("Name_1.qbs", ...), taken atomically. A save whose game and save names another
+    // save already has is stored with a distinct save name ("Slot 1 (2)"), so it is listed.
+    // Importing a file onto itself (or onto an identical copy) changes nothing. A name not ending
+    // in ".qbs" gets ".qbs" appended, so the next start finds it. Shows 257/258/353/256 as the
+    // reader and writer do. Returns true and sets storedPath (when given) to the file written.
     bool ImportSaveFile(const std::string& path, std::string* storedPath = nullptr);
+    // A save name for a save of gameName that no other save of that game holds, in this store
+    // or among the files in folder (ignoring letter case): saveName itself when free, else
+    // "saveName (2)", "saveName (3)", ... The save at exceptPath (the one being renamed) does not
+    // count.
+    std::string DistinctSaveName(const std::string& gameName, const std::string& saveName,
+                                 const std::string& folder, const std::string& exceptPath) const;
+    // Writes the record as a new file at destination, or when that name is taken (even by a
+    // writer racing this one) at the next free name beside it; destination receives the name
+    // written. Shows 256 and returns false when no name could be written.
+    static bool WriteNewSaveFileBeside(std::string& destination, SaveRecord& record,
+                                       const std::string& folder);
     // Byte copy of one file; an empty or unreadable source, or a destination that cannot be
     // written, is skipped silently (false).
     static bool CopyWholeFile(const std::string& source, const std::string& destination);

@@ -1,5 +1,6 @@
 #include "saves/SavesCommands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CheckedSummary.h"
+#include "platform/FolderLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
@@ -73,6 +75,31 @@ bool WriteEditedSave(const std::string& oldPath, const std::string& target, Save
         ::unlink(oldPath.c_str());
     }
     return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.size() - FileNameOf(path).size());
+}
+
+// A downloaded save whose game and save names another save already has is rewritten with a
+// distinct save name, so that both are listed.
+void GiveDistinctSaveName(const SaveStore& pc, const std::string& path) {
+    std::string folder = FolderOf(path);
+    FolderLock lock(folder);
+    SaveRecord info;
+    if (IndexSaveFileAt(AT_FDCWD, path, info) != SaveFileStatus::kOk) {
+        return;  // the store's reader reports it
+    }
+    std::string distinct = pc.DistinctSaveName(info.gameName, info.saveName, folder, path);
+    SaveRecord record;
+    if (distinct != info.saveName && ReadSaveFile(path, record)) {
+        record.saveName = distinct;
+        // Only the name changes: the data and its stored checksum stay as they came.
+        if (!WriteFileAtomically(path, SerializeSaveFile(record))) {
+            ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(path).c_str()),
+                        MB_ICONEXCLAMATION);
+        }
+    }
 }
 
 }  // namespace
@@ -249,6 +276,7 @@ int AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan) {
                 continue;
             }
         }
+        GiveDistinctSaveName(pc, path);
         pc.AddSaveFile(path);
         ++added;
     }
@@ -285,9 +313,14 @@ bool RenameSaveGame(SaveStore& store, size_t gameIndex, const std::string& newNa
             continue;
         }
         record.gameName = newName;
+        // The game it joins may have a save of that name already.
+        FolderLock lock(FolderOf(save.path));
+        record.saveName =
+            store.DistinctSaveName(newName, record.saveName, FolderOf(save.path), save.path);
         std::string target = WriteTargetFor(save.path, record.version);
         if (WriteEditedSave(save.path, target, record)) {
             save.path = target;
+            save.saveName = record.saveName;
         }
     }
     return true;
@@ -305,7 +338,10 @@ bool EditSaveDetails(SaveStore& store, size_t gameIndex, size_t saveIndex,
         return false;
     }
     record.gameName = fields.gameName;
-    record.saveName = fields.saveName;
+    // A name another save of the game holds would hide one of the two.
+    FolderLock lock(FolderOf(path));
+    record.saveName =
+        store.DistinctSaveName(fields.gameName, fields.saveName, FolderOf(path), path);
     record.notes = fields.notes;
     std::string target = WriteTargetFor(path, record.version);
     if (!WriteEditedSave(path, target, record)) {

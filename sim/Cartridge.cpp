@@ -194,18 +194,20 @@ void Cartridge::QueueCodeList() {
     for (const CartGame& game : state_.games) {
         totalCheats += static_cast<uint32_t>(game.cheats.size());
     }
-    outgoing_.push_back(Packet::FromWords(static_cast<uint32_t>(state_.games.size()), totalCheats));
+    uint32_t games = faults_.claimGames.value_or(static_cast<uint32_t>(state_.games.size()));
+    outgoing_.push_back(Packet::FromWords(games, totalCheats));
     for (const CartGame& game : state_.games) {
+        uint32_t cheats = faults_.claimCheats.value_or(static_cast<uint32_t>(game.cheats.size()));
         for (int part = 0; part < 3; ++part) {
-            Packet packet =
-                Packet::FromWords(part == 0 ? static_cast<uint32_t>(game.cheats.size()) : 0, 0);
+            Packet packet = Packet::FromWords(part == 0 ? cheats : 0, 0);
             PutName(game.name, part, packet);
             outgoing_.push_back(packet);
         }
         for (const CartCheat& cheat : game.cheats) {
             for (int part = 0; part < 3; ++part) {
-                uint32_t header =
-                    (cheat.header & ~0xFFFFu) | static_cast<uint32_t>(cheat.words.size());
+                uint32_t words =
+                    faults_.claimWords.value_or(static_cast<uint16_t>(cheat.words.size()));
+                uint32_t header = (cheat.header & ~0xFFFFu) | words;
                 Packet packet = Packet::FromWords(part == 0 ? header : 0, 0);
                 PutName(cheat.name, part, packet);
                 outgoing_.push_back(packet);
@@ -230,7 +232,8 @@ void Cartridge::QueueSave() {
             break;
     }
     const std::string& save = state_.save;
-    outgoing_.push_back(Packet::FromWords(static_cast<uint32_t>(save.size()), 0));
+    uint32_t size = faults_.claimSaveSize.value_or(static_cast<uint32_t>(save.size()));
+    outgoing_.push_back(Packet::FromWords(size, 0));
     for (size_t i = 0; i < save.size(); i += 8) {
         Packet packet;
         packet.bytes.fill(0xFF);  // an image that ends inside a packet is padded as erased memory

@@ -21,6 +21,11 @@ struct CartFaults {
     bool pretendRestore = false;
     std::optional<uint32_t> firmwareVersion;
     std::set<uint8_t> refused;  // command codes answered as refused
+    // A cartridge that lies: counts it reports in place of the true ones, whatever follows.
+    std::optional<uint32_t> claimGames;     // the code list's game count
+    std::optional<uint32_t> claimCheats;    // every game's cheat count
+    std::optional<uint16_t> claimWords;     // every cheat's code word count
+    std::optional<uint32_t> claimSaveSize;  // the save size of a backup
 };
 
 class Cartridge {

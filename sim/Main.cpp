@@ -18,6 +18,7 @@ const char kUsage[] =
     "  --events FILE          one line per open, close and control request\n"
     "  --foreign N            N devices that are not the cartridge, listed before it\n"
     "  --no-cartridge         no cartridge among the devices\n"
+    "  --usb-id VVVV:PPPP     the cartridge's USB id (default 1d50:6b78)\n"
     "  --api-version HEX      driver API version to report (default 0141)\n"
     "  --deny-access          the cartridge cannot be opened by this user\n"
     "  --stop-after N         answer N packets, then fall silent\n"
@@ -28,6 +29,12 @@ const char kUsage[] =
     "  --unsupported-save     the game's save cannot be backed up\n"
     "  --pretend-restore      only pretend to write a save\n"
     "  --firmware-version HEX the firmware version to report\n"
+    "  --claim-games N        the code list reports N games, whatever follows\n"
+    "  --claim-cheats N       every game of the code list reports N cheats\n"
+    "  --claim-words N        every cheat of the code list reports N code words (at most 65535)\n"
+    "  --claim-save-size N    a backup reports a save of N bytes\n"
+    "  (after what it holds, a lying cartridge answers every further poll as it would\n"
+    "   any packet that is not a command)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -60,6 +67,10 @@ int main(int argc, char** argv) {
         } else if (flag == "--foreign") {
             good = value(number, 10) && number >= 0 && number <= 100000;
             options.foreignDevices = static_cast<int>(number);
+        } else if (flag == "--usb-id") {
+            std::optional<UsbId> id = i + 1 < argc ? ParseUsbId(argv[++i]) : std::nullopt;
+            good = id.has_value();
+            options.usbId = id.value_or(options.usbId);
         } else if (flag == "--no-cartridge") {
             options.cartridgePresent = false;
         } else if (flag == "--api-version") {
@@ -87,6 +98,16 @@ int main(int argc, char** argv) {
         } else if (flag == "--firmware-version") {
             good = value(number, 16) && number >= 0 && number <= 0xFFFFFFFFll;
             options.faults.firmwareVersion = static_cast<uint32_t>(number);
+        } else if (flag == "--claim-games" || flag == "--claim-cheats" ||
+                   flag == "--claim-save-size") {
+            good = value(number, 10) && number >= 0 && number <= 0xFFFFFFFFll;
+            uint32_t claimed = static_cast<uint32_t>(number);
+            (flag == "--claim-games"    ? options.faults.claimGames
+             : flag == "--claim-cheats" ? options.faults.claimCheats
+                                        : options.faults.claimSaveSize) = claimed;
+        } else if (flag == "--claim-words") {
+            good = value(number, 10) && number >= 0 && number <= 0xFFFF;
+            options.faults.claimWords = static_cast<uint16_t>(number);
         } else if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -40,9 +40,9 @@ int OpenLog(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
 }
 
-void DeviceDescriptor(bool cartridge, uint8_t out[kDeviceDescriptorSize]) {
-    uint16_t vendor = cartridge ? kCartridgeVendorId : kSimForeignVendorId;
-    uint16_t product = cartridge ? kCartridgeProductId : kSimForeignProductId;
+void DeviceDescriptor(bool cartridge, const UsbId& id, uint8_t out[kDeviceDescriptorSize]) {
+    uint16_t vendor = cartridge ? id.vendor : kSimForeignVendorId;
+    uint16_t product = cartridge ? id.product : kSimForeignProductId;
     uint8_t descriptor[kDeviceDescriptorSize] = {18,
                                                  1,
                                                  0x00,
@@ -324,7 +324,7 @@ UsbStatus SimServer::ControlRequest(Connection& connection, uint32_t code, const
                 return 0xE0000500;  // only the device descriptor is served
             }
             uint8_t descriptor[kDeviceDescriptorSize];
-            DeviceDescriptor(device.cartridge, descriptor);
+            DeviceDescriptor(device.cartridge, options_.usbId, descriptor);
             returned = std::min(outSize, kDeviceDescriptorSize);
             std::memcpy(out, descriptor, returned);
             return kUsbOk;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -236,6 +238,8 @@ TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
 TEST_F(CodesCommandsTest, SendByMailAttachesTheCurrentLayoutWhateverTheRememberedName) {
     FakeMailProgram mail;
     PcCodeDatabase = SampleLibrary();
+    WriteFileOrFail(dir_.File("victim"), "not yours");
+    ASSERT_EQ(::symlink(dir_.File("victim").c_str(), tmp_.File("Temp.qbc").c_str()), 0);
     std::string remembered = dir_.File("mine.kxc");
     interaction_.AnswerPopupMenu(0);
 
@@ -257,9 +261,16 @@ TEST_F(CodesCommandsTest, SendByMailAttachesTheCurrentLayoutWhateverTheRemembere
     ASSERT_EQ(ReadCodeFileBytes(calls[0].attachmentBytes[0], sent), CodeFileStatus::Ok);
     EXPECT_EQ(calls[0].attachmentBytes[0].substr(4, 14), "QuarnibusCODES");
     EXPECT_EQ(Names(sent), (std::vector<std::string>{"Alpha/Lives", "Beta/Time"}));
-    // The temporary file stays where it was written.
-    EXPECT_EQ(MailCodesTempPath(), tmp_.File("Temp.qbc"));
-    EXPECT_EQ(ReadFileOrEmpty(tmp_.File("Temp.qbc")), calls[0].attachmentBytes[0]);
+    // The temporary file stays where it was written: in a folder made for this message alone,
+    // not under a fixed name in the shared temporary folder (where a planted link waits).
+    EXPECT_EQ(attached[0].rfind(tmp_.Path() + "kobaltrix-mail-", 0), 0u) << attached[0];
+    struct stat folder {};
+    ASSERT_EQ(::lstat(attached[0].substr(0, attached[0].rfind('/')).c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadFileOrEmpty(attached[0]), calls[0].attachmentBytes[0]);
+    EXPECT_EQ(ReadFileOrEmpty(dir_.File("victim")), "not yours");
+    EXPECT_NE(MailCodesTempPath(), MailCodesTempPath());
 
     // A composer that fails gives 266.
     mail.SetExitCode(1);

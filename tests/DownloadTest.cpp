@@ -174,6 +174,28 @@ TEST_F(DownloadTest, OfflineAndUnwritableDestinations) {
     EXPECT_TRUE(prompt_.Saw("Can't open file '" + destination + "'"));
 }
 
+TEST_F(DownloadTest, ThePartialFileIsMadeAfreshAndNeverThroughALink) {
+    env_.Server().Put("/files/p.bin", Bytes(5000, 'p'));
+    const std::string url = env_.Server().Url("/files/p.bin");
+    const std::string destination = env_.Dir() + "p.bin";
+    const std::string victim = env_.Dir() + "victim";
+    test::WriteFileOrFail(victim, "the user's own file");
+    // A link planted where the partial file goes, as in a shared folder.
+    ASSERT_EQ(::symlink(victim.c_str(), (destination + ".part").c_str()), 0);
+    EXPECT_EQ(RunDownloadList({url}, {destination}, ""), IDCANCEL);
+    EXPECT_EQ(ReadFileOrEmpty(victim), "the user's own file");
+    EXPECT_FALSE(FileExists(destination));
+    EXPECT_EQ(env_.Server().RequestCount("/files/p.bin"), 0u);
+
+    // The leftover of an earlier download of this user's is simply replaced.
+    ASSERT_EQ(::unlink((destination + ".part").c_str()), 0);
+    test::WriteFileOrFail(destination + ".part", "cut short");
+    prompt_.Clear();
+    EXPECT_EQ(RunDownloadList({url}, {destination}, ""), IDOK);
+    EXPECT_EQ(ReadFileOrEmpty(destination), Bytes(5000, 'p'));
+    EXPECT_FALSE(FileExists(destination + ".part"));
+}
+
 TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
     env_.Server().Put("/files/slow.bin", Bytes(200000, 's'));
     env_.Server().SetFault("/files/slow.bin", HttpTestServer::Fault::Slow, 20);

@@ -204,13 +204,16 @@ TEST(LinkCli, CartVersionPrintsTheFirmwareVersion) {
     int exitCode = -1;
     {
         CartSim sim({"--firmware-version", "00010203"});
-        EXPECT_EQ(RunCli("--json cart version", exitCode), "{\"firmwareVersion\":66051}\n");
+        EXPECT_EQ(RunCli("--json cart version", exitCode),
+                  "{\"firmwareVersion\":66051,\"usbId\":\"1d50:6b78\",\"usbIdSource\":\"built-in\"}\n");
         EXPECT_EQ(exitCode, 0);
         EXPECT_EQ(RunCli("cart version", exitCode), "firmware version 0x00010203\n");
     }
     {
         CartSim sim({"--no-cartridge"});
-        EXPECT_EQ(RunCli("--json cart version", exitCode), "{\"firmwareVersion\":4294967295}\n");
+        EXPECT_EQ(RunCli("--json cart version", exitCode),
+                  "{\"firmwareVersion\":4294967295,\"usbId\":\"1d50:6b78\",\"usbIdSource\":"
+                  "\"built-in\"}\n");
         EXPECT_EQ(exitCode, 1);
         RunCli("cart codes read", exitCode);
         EXPECT_EQ(exitCode, 1);  // the command exists now and fails without a cartridge

@@ -4,6 +4,16 @@
 // program without ODBC search downloads.
 //
 //   kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect "ODBC CONNECTION STRING"]
+//
+// It also moves the same tables, every row as it is, onto a PostgreSQL server: one script of
+// COPY blocks (Windows-1252 text, as the rows are read) with the index the search's
+// case-insensitive prefix match uses, loaded with psql, or only written with --script.
+//
+//   kx-export-db VERSIONFILE --postgres "CONNINFO" [--script FILE] [--connect STRING]
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -17,11 +27,21 @@
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
 #include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 
+extern char** environ;
+
 namespace kx {
 namespace {
+
+void ReplaceAllIn(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
 
 // Groups by game name ignoring letter case, in the order games first appear.
 template <class Game>
@@ -54,8 +74,169 @@ bool ReadAll(OdbcConnection& db, const std::string& sql, const std::vector<size_
     return true;
 }
 
-int Export(const std::string& versionPath, const std::string& codesPath,
-           const std::string& savesPath, const std::string& connectOverride) {
+// A value in COPY's text format: NULL as \N, the format's own characters escaped.
+std::string CopyValue(const OdbcRecordset& set, size_t row, size_t column) {
+    if (set.IsNull(row, column)) {
+        return "\\N";
+    }
+    std::string out;
+    for (char c : set.Value(row, column)) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// Large enough for any value the maker keeps; a longer one would arrive cut.
+constexpr size_t kCopyColumnBytes = 65536;
+
+// One table as CREATE TABLE, a COPY block of every row, its index and statistics.
+bool AppendTable(OdbcConnection& db, const std::string& table,
+                 const std::vector<std::string>& columns, const std::string& gameColumn,
+                 std::string& script, size_t& rows) {
+    std::string list;
+    for (const std::string& column : columns) {
+        list += (list.empty() ? "" : ", ") + column;
+    }
+    OdbcRecordset set(db, std::vector<size_t>(columns.size(), kCopyColumnBytes), 50);
+    if (!set.Open("SELECT " + list + " FROM " + table)) {
+        return false;
+    }
+    script += "DROP TABLE IF EXISTS " + table + ";\n";
+    script += "CREATE TABLE " + table + " (";
+    for (size_t c = 0; c < columns.size(); ++c) {
+        script += (c ? ", " : "") + columns[c] + " varchar";
+    }
+    script += ");\nCOPY " + table + " (" + list + ") FROM stdin;\n";
+    rows = 0;
+    while (!set.IsEOF()) {
+        for (size_t r = 0; r < set.RowsFetched(); ++r) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                script += (c ? "\t" : "") + CopyValue(set, r, c);
+            }
+            script += "\n";
+            ++rows;
+        }
+        if (!set.FetchNext() && set.Failed()) {
+            return false;
+        }
+    }
+    script += "\\.\n";
+    // The search matches LOWER(name) LIKE 'prefix%'; text_pattern_ops lets that prefix use the
+    // index whatever the database's collation.
+    script += "CREATE INDEX ON " + table + " (lower(" + gameColumn + ") text_pattern_ops);\n";
+    script += "ANALYZE " + table + ";\n";
+    return true;
+}
+
+// The reader named by the version file may only read; it is given SELECT when it exists.
+std::string GrantReader(const std::string& user, const std::vector<std::string>& tables) {
+    if (user.empty()) {
+        return {};
+    }
+    std::string grants;
+    for (const std::string& table : tables) {
+        grants += "GRANT SELECT ON " + table + " TO \"" + user + "\"; ";
+    }
+    std::string quoted = user;
+    ReplaceAllIn(quoted, "'", "''");
+    return "DO $kx$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + quoted +
+           "') THEN " + grants + "END IF; END $kx$;\n";
+}
+
+int RunPsql(const std::string& conninfo, const std::string& scriptPath) {
+    const char* argv[] = {"psql",
+                          "-X",
+                          "-q",
+                          "-v",
+                          "ON_ERROR_STOP=1",
+                          "-d",
+                          conninfo.c_str(),
+                          "-f",
+                          scriptPath.c_str(),
+                          nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "psql", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        std::fprintf(stderr, "kx-export-db: cannot start psql\n");
+        return 1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "kx-export-db: psql could not load the tables\n");
+        return 1;
+    }
+    return 0;
+}
+
+int ExportToPostgres(const VersionInfo& info, OdbcConnection& db, const std::string& conninfo,
+                     const std::string& scriptPath) {
+    std::vector<std::string> codesColumns = {info.codesGameNameColumn, info.codesCheatNameColumn,
+                                             info.codesCodesColumn, info.codesNotesColumn,
+                                             info.codesPlatformColumn};
+    std::vector<std::string> savesColumns = {info.savesGameNameColumn, info.savesSaveNameColumn,
+                                             info.savesSavesColumn};
+    if (SavesQueryHasNotes(info)) {
+        savesColumns.push_back(info.savesNotesColumn);
+    }
+    savesColumns.push_back(info.savesPlatformColumn);
+    std::string script =
+        "SET client_encoding TO 'WIN1252';\nSET client_min_messages TO warning;\nBEGIN;\n";
+    size_t codesRows = 0;
+    size_t savesRows = 0;
+    if (!AppendTable(db, info.codesTable, codesColumns, info.codesGameNameColumn, script,
+                     codesRows) ||
+        !AppendTable(db, info.savesTable, savesColumns, info.savesGameNameColumn, script,
+                     savesRows)) {
+        std::fprintf(stderr, "kx-export-db: query failed: %s\n", db.Error().c_str());
+        return 1;
+    }
+    script += GrantReader(info.databaseUser, {info.codesTable, info.savesTable});
+    script += "COMMIT;\n";
+    std::string path = scriptPath.empty()
+                           ? TempDirectory() + "kx-export-db-" + std::to_string(::getpid()) + ".sql"
+                           : scriptPath;
+    if (!WriteFileAtomically(path, script)) {
+        std::fprintf(stderr, "kx-export-db: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    int result = conninfo.empty() ? 0 : RunPsql(conninfo, path);
+    if (scriptPath.empty()) {
+        std::remove(path.c_str());
+    }
+    if (result == 0) {
+        std::printf("%zu codes rows, %zu saves rows\n", codesRows, savesRows);
+    }
+    return result;
+}
+
+struct ExportRequest {
+    std::string versionPath;
+    std::string codesPath;
+    std::string savesPath;
+    std::string connectOverride;
+    bool postgres = false;
+    std::string conninfo;    // --postgres
+    std::string scriptPath;  // --script
+};
+
+int Export(const ExportRequest& request) {
+    const std::string& versionPath = request.versionPath;
+    const std::string& connectOverride = request.connectOverride;
     std::string text;
     if (!ReadWholeFile(versionPath, text)) {
         std::fprintf(stderr, "kx-export-db: cannot read %s\n", versionPath.c_str());
@@ -71,10 +252,16 @@ int Export(const std::string& versionPath, const std::string& codesPath,
         std::fprintf(stderr, "kx-export-db: cannot connect: %s\n", db.Error().c_str());
         return 1;
     }
+    if (request.postgres) {
+        return ExportToPostgres(info, db, request.conninfo, request.scriptPath);
+    }
+    const std::string& codesPath = request.codesPath;
+    const std::string& savesPath = request.savesPath;
+    CutForm form = PrepareSession(db);
     std::vector<DbCodesGame> codes;
     std::map<std::string, size_t> codesIndex;
     bool ok = ReadAll(
-        db, BuildCodesQuery(info), {255, 255, 1023, 255}, [&](OdbcRecordset& set, size_t r) {
+        db, BuildCodesQuery(info, form), {255, 255, 1023, 255}, [&](OdbcRecordset& set, size_t r) {
             Cheat cheat;
             std::string game(set.Value(r, 0));
             if (!MapCodesRow(set.Value(r, 1), set.Value(r, 2), set.Value(r, 3), cheat) ||
@@ -88,18 +275,18 @@ int Export(const std::string& versionPath, const std::string& codesPath,
     std::vector<DbSavesGame> saves;
     std::map<std::string, size_t> savesIndex;
     ok =
-        ok &&
-        ReadAll(db, BuildSavesQuery(info), {255, 255, 255, 255}, [&](OdbcRecordset& set, size_t r) {
-            std::string game(set.Value(r, 0));
-            if (game.empty()) {
-                return;
-            }
-            SaveEntry save = MapSavesRow(set.Value(r, 1), set.Value(r, 2), set.Value(r, 3),
-                                         info.savesUrlLocation);
-            GameNamed(saves, savesIndex, game)
-                .saves.push_back(
-                    DbSave{std::move(save.saveName), std::move(save.notes), std::move(save.path)});
-        });
+        ok && ReadAll(db, BuildSavesQuery(info, form), {255, 255, 255, 255},
+                      [&](OdbcRecordset& set, size_t r) {
+                          std::string game(set.Value(r, 0));
+                          if (game.empty()) {
+                              return;
+                          }
+                          SaveEntry save = MapSavesRow(set.Value(r, 1), set.Value(r, 2),
+                                                       set.Value(r, 3), info.savesUrlLocation);
+                          GameNamed(saves, savesIndex, game)
+                              .saves.push_back(DbSave{std::move(save.saveName),
+                                                      std::move(save.notes), std::move(save.path)});
+                      });
     if (!ok) {
         std::fprintf(stderr, "kx-export-db: query failed: %s\n", db.Error().c_str());
         return 1;
@@ -118,7 +305,8 @@ int Export(const std::string& versionPath, const std::string& codesPath,
 
 int main(int argc, char** argv) {
     std::vector<std::string> words;
-    std::string connect;
+    kx::ExportRequest request;
+    bool script = false;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         if (word == "--help") {
@@ -132,15 +320,31 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (word == "--connect" && i + 1 < argc) {
-            connect = argv[++i];
+            request.connectOverride = argv[++i];
+        } else if (word == "--postgres" && i + 1 < argc) {
+            request.postgres = true;
+            request.conninfo = argv[++i];
+        } else if (word == "--script" && i + 1 < argc) {
+            script = true;
+            request.scriptPath = argv[++i];
         } else {
             words.push_back(word);
         }
     }
-    if (words.size() != 3) {
+    bool postgres = request.postgres || script;
+    if (postgres ? words.size() != 1 : words.size() != 3) {
         std::fprintf(stderr,
-                     "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n");
+                     "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
+                     "       kx-export-db VERSIONFILE --postgres CONNINFO [--script FILE] "
+                     "[--connect STRING]\n"
+                     "       kx-export-db VERSIONFILE --script FILE [--connect STRING]\n");
         return 2;
     }
-    return kx::Export(words[0], words[1], words[2], connect);
+    request.postgres = postgres;
+    request.versionPath = words[0];
+    if (!postgres) {
+        request.codesPath = words[1];
+        request.savesPath = words[2];
+    }
+    return kx::Export(request);
 }

@@ -26,6 +26,9 @@
 
 namespace {
 
+// How long a copy that finds another starting waits for it to listen.
+constexpr int kRunningCopyWaitMs = 10000;
+
 struct CommandLine {
     bool install = false;
     std::string installDir;
@@ -161,30 +164,37 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("KobaltrixGBA");
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A copy already running takes the request and this one ends, touching nothing.
+    // A copy already running takes the request and this one ends, touching nothing. The lock
+    // decides which copy runs, so two copies started together cannot both stay.
     kx::InstanceRequest request;
     if (line.fileGiven) {
         request.command = kx::kInstanceOpenFile;
         // The running copy has a working folder of its own: a relative name means this one's.
         request.path = kx::PathToCore(QFileInfo(kx::PathFromCore(line.file)).absoluteFilePath());
     }
-    kx::InstanceChannel::HandOver handOver = kx::InstanceChannel::SendToRunningCopy(request);
-    if (handOver == kx::InstanceChannel::HandOver::Refused) {
-        // The path does not fit the record and is never cut short; a running copy is only
-        // brought forward, and without one this copy opens the file itself.
-        if (kx::InstanceChannel::SendToRunningCopy(kx::InstanceRequest{}) ==
-            kx::InstanceChannel::HandOver::Delivered) {
-            std::fprintf(stderr, "kobaltrix: %s\n", kx::NamedString("AppPathTooLong").c_str());
-            kx::SkinMessageBox::Show(kx::NamedString("AppPathTooLong"),
-                                     kx::MB_OK | kx::MB_ICONEXCLAMATION);
-            return 1;
-        }
-    }
-    if (handOver == kx::InstanceChannel::HandOver::Delivered) {
-        return 0;
-    }
     kx::InstanceChannel channel;
-    channel.Listen();  // when it cannot listen, this copy simply runs alone
+    if (channel.ClaimRunningCopy() == kx::InstanceChannel::Claim::HeldByAnother) {
+        kx::InstanceChannel::HandOver handOver =
+            kx::InstanceChannel::SendToStartingCopy(request, kRunningCopyWaitMs);
+        if (handOver == kx::InstanceChannel::HandOver::Refused) {
+            // The path does not fit the record and is never cut short; the running copy is only
+            // brought forward.
+            if (kx::InstanceChannel::SendToStartingCopy(kx::InstanceRequest{},
+                                                        kRunningCopyWaitMs) ==
+                kx::InstanceChannel::HandOver::Delivered) {
+                std::fprintf(stderr, "kobaltrix: %s\n", kx::NamedString("AppPathTooLong").c_str());
+                kx::SkinMessageBox::Show(kx::NamedString("AppPathTooLong"),
+                                         kx::MB_OK | kx::MB_ICONEXCLAMATION);
+                return 1;
+            }
+        }
+        if (handOver == kx::InstanceChannel::HandOver::Delivered) {
+            return 0;
+        }
+        // The copy holding the lock never answered: this one runs, without listening.
+    } else {
+        channel.Listen();  // when it cannot listen, this copy simply runs alone
+    }
 
     kx::QtInteraction::InstallAdapters();
     kx::SplashWindow::EnableSplash(line.showSplash && line.screenshot.empty());

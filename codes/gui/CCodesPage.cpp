@@ -310,6 +310,11 @@ void CCodesPage::OnWorkerDone(uint64_t code) {
         mainWindow_->setEnabled(true);
     }
     RaiseMainWindow();
+    if (code == kCodeListWriteDone && cartridge_->WriteHeldBack()) {
+        // The list was not written and holds edits the cartridge does not: read what it holds.
+        cartridge_->StartCartRead();
+        return;
+    }
     if (code == kCodeListReadDone || source_ == kCodesSourceCartridge) {
         cartridge_->Refresh();
     }

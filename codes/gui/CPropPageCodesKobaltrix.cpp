@@ -1,6 +1,7 @@
 #include "codes/gui/CPropPageCodesKobaltrix.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
 
 #include "codes/CodesCommands.h"
 #include "codes/gui/CodesSkinLayout.h"
@@ -11,13 +12,20 @@
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/GuiText.h"
+#include "ui/gui/Skin.h"
 
 namespace kx {
 
 CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent)
     : QWidget(parent),
-      lists_(this, cartList_, 104, 105, codeslayout::kGamesList, codeslayout::kCheatsList) {
+      lists_(this, cartList_, 104, 105, codeslayout::kGamesList, codeslayout::kCheatsList),
+      shortfallNote_(new QLabel(this)) {
     resize(codeslayout::kFrame.size());
+    shortfallNote_->setGeometry(codeslayout::kCartNote);
+    shortfallNote_->setFont(Skin::Font(true));
+    shortfallNote_->setWordWrap(true);
+    shortfallNote_->setStyleSheet("color: rgb(255, 255, 0);");
+    shortfallNote_->hide();
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesKobaltrix::OnListCommand);
     connect(lists_.Cheats(), &CCheckedList::Command, this, &CPropPageCodesKobaltrix::OnListCommand);
     setFocusProxy(lists_.Games());
@@ -34,7 +42,23 @@ void CPropPageCodesKobaltrix::Activate() {
     StartCartRead();
 }
 
+void CPropPageCodesKobaltrix::ShowShortfallNote() {
+    const bool show = cartListRead_ != 0 && shortfall_.Any();
+    if (show) {
+        shortfallNote_->setText(FromCore(kx::ShortfallNote(shortfall_)));
+    }
+    shortfallNote_->setVisible(show);
+    lists_.Games()->setGeometry(show ? codeslayout::kCartGamesOverNote : codeslayout::kGamesList);
+    lists_.Cheats()->setGeometry(show ? codeslayout::kCartCheatsOverNote
+                                      : codeslayout::kCheatsList);
+}
+
+bool CPropPageCodesKobaltrix::WriteHeldBack() const {
+    return lastWasWrite_ && !written_ && cartListRead_ == 1 && shortfall_.Any();
+}
+
 void CPropPageCodesKobaltrix::Refresh() {
+    ShowShortfallNote();
     if (cartListRead_ == 0) {
         const DeviceLink& link = link_ != nullptr ? *link_ : TheDeviceLink();
         if (link.NotYetConnected()) {
@@ -83,6 +107,9 @@ void CPropPageCodesKobaltrix::StartWorker(bool write, int textId, bool forward, 
     params.listRead = &cartListRead_;
     params.linkStatus = &cartLinkStatus_;
     params.link = link_;
+    params.shortfall = &shortfall_;
+    params.written = &written_;
+    lastWasWrite_ = write;
     worker_ = write ? StartCodeListWrite(params) : StartCodeListRead(params);
 }
 

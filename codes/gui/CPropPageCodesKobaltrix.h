@@ -11,6 +11,9 @@
 
 #include "codes/CodeLibrary.h"
 #include "codes/gui/CodesListPair.h"
+#include "link/CodeListTransfer.h"
+
+class QLabel;
 
 namespace kx {
 
@@ -45,6 +48,14 @@ class CPropPageCodesKobaltrix : public QWidget {
     CodeLibrary& CartList() { return cartList_; }
     int32_t CartListRead() const { return cartListRead_; }
     int32_t CartLinkStatus() const { return cartLinkStatus_; }
+    // What the last read found on the cartridge but the list cannot show.
+    const CartListShortfall& Shortfall() const { return shortfall_; }
+    // The note under the lists that says so (hidden while there is nothing to say).
+    QLabel* ShortfallNote() const { return shortfallNote_; }
+    // The last write ended with the list unwritten while the cartridge still holds entries the
+    // list cannot show (the user said No, or the cartridge refused): the list no longer shows
+    // what the cartridge holds and is read again.
+    bool WriteHeldBack() const;
     CodesListPair& Lists() { return lists_; }
     ProgressDialog* Progress() const { return progress_.get(); }
     bool WorkerStarted() const { return worker_.joinable(); }
@@ -57,11 +68,16 @@ class CPropPageCodesKobaltrix : public QWidget {
   private:
     void StartWorker(bool write, int textId, bool forward, bool autoAdvance);
     void OnListCommand(int controlId, int code);
+    void ShowShortfallNote();
 
     CodeLibrary cartList_;
     int32_t cartListRead_ = 0;
     int32_t cartLinkStatus_ = -1;
+    CartListShortfall shortfall_;
+    bool lastWasWrite_ = false;
+    bool written_ = false;
     CodesListPair lists_;
+    QLabel* shortfallNote_;
     MessageTarget* notify_ = nullptr;
     QWidget* mainWindow_ = nullptr;
     DeviceLink* link_ = nullptr;

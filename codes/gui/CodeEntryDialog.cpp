@@ -134,6 +134,9 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     codeNameText_ = FromCore(fields.cheatName);
     notesText_ = FromCore(fields.notes);
     PutTexts();
+    notesGiven_ = fields.notes;
+    notesShown_ = notes_->toPlainText();
+    notesText_ = notesShown_;
 
     connect(gameName_, &QLineEdit::textChanged, this, &CodeEntryDialog::OnGameNameChanged);
     connect(codeName_, &QLineEdit::textChanged, this, &CodeEntryDialog::OnOtherTextChanged);
@@ -271,7 +274,9 @@ void CodeEntryDialog::accept() {
             return;
         }
     }
-    if (!TakeTypedText(notesText_, "FieldNotes", &taken.notes, notes_)) {
+    if (notesText_ == notesShown_) {
+        taken.notes = notesGiven_;
+    } else if (!TakeTypedText(notesText_, "FieldNotes", &taken.notes, notes_)) {
         return;
     }
     taken.flags = 0;

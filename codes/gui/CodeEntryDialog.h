@@ -58,6 +58,10 @@ class CodeEntryDialog : public QDialog {
     QString codeNameText_;
     QString notesText_;
     QString codeInputText_;
+    // The notes handed in, byte for byte, and as the edit shows them: the edit turns CR LF into
+    // LF, so untouched notes are given back as they came.
+    std::string notesGiven_;
+    QString notesShown_;
     CodeEntryFields result_;
 
     QLineEdit* gameName_;

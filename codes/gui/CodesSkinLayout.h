@@ -41,5 +41,10 @@ inline constexpr QRect kSearchButton(412, 4, 64, 21);
 inline constexpr QRect kOnlineGamesList(2, 32, 270, 154);
 inline constexpr QRect kOnlineCheatsList(286, 32, 270, 154);
 inline constexpr QRect kSearchStatus(4, 189, 550, 18);
+// The cartridge page's note under its lists, when the cartridge holds entries the list cannot
+// show; the lists are then shorter.
+inline constexpr QRect kCartGamesOverNote(2, 4, 270, 168);
+inline constexpr QRect kCartCheatsOverNote(286, 4, 270, 168);
+inline constexpr QRect kCartNote(4, 174, 550, 34);
 
 }  // namespace kx::codeslayout

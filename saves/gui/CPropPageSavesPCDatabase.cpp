@@ -2,8 +2,12 @@
 
 #include <QContextMenuEvent>
 
+#include "platform/Win1252.h"
+
+#include "link/SaveTransfer.h"
 #include "platform/Interaction.h"
 #include "res/Strings.h"
+#include "saves/RawSave.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 #include "saves/SavesCommands.h"
@@ -168,8 +172,138 @@ void CPropPageSavesPCDatabase::OnSaveSelectionChanged() {
 }
 
 void CPropPageSavesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
-    if (CCheckedList* list = AskSelectAllOver(this, event, games_, saves_)) {
-        SelectAllOver(list);
+    CCheckedList* list = CheckedListAt(this, event->pos(), games_, saves_);
+    if (list == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr) {
+        return;
+    }
+    enum Item { kSelectAll, kExportRaw, kImportFromCart, kImportLike };
+    std::vector<std::string> items = {NamedString("DeselectAll"), NamedString("ExportRawSaves"),
+                                      NamedString("ImportRawSaveFromCart")};
+    if (SelectedSave() != nullptr) {
+        items.push_back(NamedString("ImportRawSaveLike"));
+    }
+    switch (interaction->PopupMenu(items)) {
+        case kSelectAll:
+            SelectAllOver(list);
+            break;
+        case kExportRaw:
+            ExportRawSaves();
+            break;
+        case kImportFromCart:
+            ImportRawSave(false);
+            break;
+        case kImportLike:
+            ImportRawSave(true);
+            break;
+        default:
+            break;
+    }
+}
+
+const SaveEntry* CPropPageSavesPCDatabase::SelectedSave() const {
+    if (currentGame_ < 0 || currentGame_ >= static_cast<int>(store_.games.size())) {
+        return nullptr;
+    }
+    const std::vector<SaveEntry>& saves = store_.games[static_cast<size_t>(currentGame_)].saves;
+    int selection = saves_->GetCurSel();
+    if (selection < 0 || selection >= static_cast<int>(saves.size())) {
+        return nullptr;
+    }
+    return &saves[static_cast<size_t>(selection)];
+}
+
+void CPropPageSavesPCDatabase::SelectGameNamed(const std::string& gameName) {
+    store_.SortStore();
+    for (size_t g = 0; g < store_.games.size(); ++g) {
+        if (EqualsNoCase(store_.games[g].gameName, gameName)) {
+            currentGame_ = static_cast<int>(g);
+            break;
+        }
+    }
+    RefreshSaves();
+}
+
+void CPropPageSavesPCDatabase::ExportRawSaves() {
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr) {
+        return;
+    }
+    CopySaveChecksToStore();
+    if (store_.CheckedSaveCount() > 1) {
+        if (std::optional<std::string> folder =
+                interaction->BrowseFolder(NamedString("ExportRawSavesTitle"))) {
+            ExportCheckedRawSaves(store_, *folder);
+        }
+        return;
+    }
+    // One checked save, or else the selected one, goes to a file the user names.
+    const SaveEntry* save = SelectedSave();
+    std::string gameName;
+    for (const SaveGame& game : store_.games) {
+        for (const SaveEntry& entry : game.saves) {
+            if (entry.checked == 1) {
+                save = &entry;
+                gameName = game.gameName;
+            }
+        }
+    }
+    if (save == nullptr) {
+        return;
+    }
+    if (gameName.empty()) {
+        gameName = store_.games[static_cast<size_t>(currentGame_)].gameName;
+    }
+    FileDialogRequest request;
+    request.defaultExtension = "sav";
+    request.filter = NamedString("RawSaveFileFilter");
+    request.initialPath = RawSaveFileName(gameName, save->saveName);
+    request.promptOverwrite = true;
+    if (std::optional<std::string> path = interaction->SaveFile(request)) {
+        ExportRawSave(save->path, *path);
+    }
+}
+
+void CPropPageSavesPCDatabase::ImportRawSave(bool likeSelectedSave) {
+    Interaction* interaction = CurrentInteraction();
+    if (interaction == nullptr) {
+        return;
+    }
+    RawSaveOrigin origin;
+    if (likeSelectedSave) {
+        const SaveEntry* save = SelectedSave();
+        if (save == nullptr || !RawSaveOriginFromSave(save->path, origin)) {
+            return;
+        }
+    }
+    FileDialogRequest request;
+    request.defaultExtension = "sav";
+    request.filter = NamedString("RawSaveFileFilter");
+    std::vector<std::string> paths = interaction->OpenFiles(request);
+    if (paths.empty()) {
+        return;
+    }
+    if (!likeSelectedSave) {
+        // Four packets: short enough to read here, and the questions and messages of the
+        // exchange then need no other thread.
+        bool read = false;
+        GameHeaderReadParams params;
+        params.header = &origin.header;
+        params.read = &read;
+        GameHeaderReadWorker(params);
+        if (!read) {
+            return;
+        }
+        origin.fromCartridge = true;
+    }
+    std::string stored;
+    if (kx::ImportRawSave(store_, paths.front(), origin, std::string(), &stored)) {
+        SelectGameNamed(GameNameOfHeader(origin.header));
     }
 }
 

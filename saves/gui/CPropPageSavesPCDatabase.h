@@ -11,6 +11,7 @@ namespace kx {
 
 class CCheckedList;
 class SaveStore;
+struct SaveEntry;
 
 class CPropPageSavesPCDatabase : public QWidget {
     Q_OBJECT
@@ -37,6 +38,11 @@ class CPropPageSavesPCDatabase : public QWidget {
     // The two double-click editors.
     void RenameCurrentGame();
     void EditCurrentSaveDetails();
+    // The raw save image commands of the context menu: export the checked saves (the selected
+    // one when none is checked) to a file or, for several, a folder; import an image as a save
+    // of the selected game or of the game inserted behind the cartridge.
+    void ExportRawSaves();
+    void ImportRawSave(bool likeSelectedSave);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -51,6 +57,9 @@ class CPropPageSavesPCDatabase : public QWidget {
     void RebuildSavesList();
     void CopySaveChecksToStore();
     void SelectSave(int index);
+    // The save under the selection of the saves list, or null.
+    const SaveEntry* SelectedSave() const;
+    void SelectGameNamed(const std::string& gameName);
 
     SaveStore& store_;
     int currentGame_ = 0;

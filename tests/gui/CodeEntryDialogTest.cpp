@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include "codes/gui/CodeEntryDialog.h"
 #include "platform/MessageBox.h"
@@ -170,6 +171,43 @@ TEST(CodeEntryDialogTest, AnEditedCheatComesBackWithFlags0) {
     EXPECT_EQ(result.cheatName, "Master Code");
     EXPECT_EQ(result.codes, fields.codes);  // an odd number of lines is fine
     EXPECT_EQ(result.notes, "Must be on.\nFirst line.");
+}
+
+TEST(CodeEntryDialogTest, NotesKeepTheirLineEndsUnlessTheUserChangesThem) {
+    const std::string crlf = "Must be on.\r\nFirst line.\r\n\r\nThird.\r";
+    struct Case {
+        const char* typed;  // appended to the notes; nullptr: notes untouched
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, crlf},
+        {"!", "Must be on.\nFirst line.\n\nThird.\n!"},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedPrompt prompt;
+        CodeEntryFields fields;
+        fields.gameName = "Golden Sun";
+        fields.cheatName = "Master Code";
+        fields.codes = {"00001234"};
+        fields.notes = crlf;
+        CodeEntryDialog dialog(fields);
+        dialog.show();
+        // Other fields change; the notes stay as they were unless typed in.
+        dialog.CodeNameEdit()->setText("Master Code 2");
+        if (c.typed != nullptr) {
+            dialog.NotesEdit()->moveCursor(QTextCursor::End);
+            TypeInto(dialog.NotesEdit(), c.typed);
+        }
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Result().cheatName, "Master Code 2");
+        EXPECT_EQ(dialog.Result().notes.find('\r') == std::string::npos, c.typed != nullptr);
+        if (c.typed == nullptr) {
+            EXPECT_EQ(dialog.Result().notes, c.expected);
+        } else {
+            EXPECT_EQ(dialog.Result().notes.back(), '!');
+        }
+    }
 }
 
 TEST(CodeEntryDialogTest, ViewOnlyUndoesTypingAndEnterClosesAsCancel) {

@@ -1,6 +1,7 @@
 // The list handling of the three codes sources: status rows, check boxes, renames, edits, the
 // context menu, and the online page's search and results.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -8,6 +9,7 @@
 #include "codes/gui/CPropPageCodesKobaltrix.h"
 #include "codes/gui/CPropPageCodesOnline.h"
 #include "codes/gui/CPropPageCodesPCDatabase.h"
+#include "codes/gui/CodesSkinLayout.h"
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
@@ -284,6 +286,46 @@ TEST_F(CodesPagesTest, EnterSearchesOnlyOnTheOnlineSourceAndTheTextIsKept) {
     View().ShowSource(kCodesSourceOnline);
     EXPECT_EQ(field->text(), "golf");
     EXPECT_EQ(Rows(View().OnlinePage()->Lists().Games()), std::vector<std::string>{"Mega Golf"});
+}
+
+TEST_F(CodesPagesTest, ACartridgeListTheLibraryCannotHoldIsNamedAndItsWriteAskedFor) {
+    CartState state = CartWith({{"Alpha", {"Lives"}}});
+    state.games.push_back(CartGame{"Empty", {}});
+    state.games.push_back(CartGame{"Blank", {CartCheat{1, "   ", {7}}}});
+    CartSim sim({}, &state);
+    Show(kCodesSourceCartridge);
+    CPropPageCodesKobaltrix* page = View().CartridgePage();
+    CCheckedList* games = page->Lists().Games();
+    ASSERT_EQ(Rows(games), std::vector<std::string>{"Alpha"});
+    EXPECT_FALSE(page->ShortfallNote()->isHidden());
+    EXPECT_EQ(page->ShortfallNote()->text().toStdString(),
+              "2 game(s) and 1 cheat(s) on your Kobaltrix cannot be shown here (empty games, "
+              "cheats without a name, repeated cheats); writing to the cartridge removes them.");
+    EXPECT_LE(games->geometry().bottom(), page->ShortfallNote()->geometry().top())
+        << "the note does not cover the list";
+
+    // A rename, then No to the question: nothing is written and the list shows the cartridge.
+    prompt_.Clear();
+    prompt_.Answer(IDNO);
+    interaction_.AnswerGameName(std::string("Aardvark"));
+    DoubleClickRow(games, 0);
+    ASSERT_TRUE(WaitForWorker());
+    ASSERT_EQ(prompt_.Count(), 1u);
+    EXPECT_NE(prompt_.Texts()[0].find("2 game(s) and 1 cheat(s)"), std::string::npos);
+    EXPECT_EQ(WritesIn(sim.Trace()), 0u);
+    EXPECT_EQ(Rows(games), std::vector<std::string>{"Alpha"});
+
+    // Yes writes the list as shown; the note goes.
+    prompt_.Answer(IDYES);
+    interaction_.AnswerGameName(std::string("Aardvark"));
+    DoubleClickRow(games, 0);
+    ASSERT_TRUE(WaitForWorker());
+    EXPECT_EQ(Rows(games), std::vector<std::string>{"Aardvark"});
+    EXPECT_TRUE(page->ShortfallNote()->isHidden());
+    EXPECT_EQ(games->geometry().height(), codeslayout::kGamesList.height());
+    sim.Stop();
+    EXPECT_EQ(WritesIn(sim.Trace()), 1u);
+    EXPECT_EQ(CheatNames(sim.State().games), std::vector<std::string>{"Aardvark/Lives"});
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ TEST(SkinMessageBoxTest, EnterAndEscapeGiveTheResultsOfTheType) {
         {MB_OK, IDOK, IDOK, "OK", ""},
         {MB_OKCANCEL, IDOK, IDCANCEL, "OK", "Cancel"},
         {MB_YESNO | MB_ICONQUESTION, IDYES, IDNO, "Yes", "No"},
+        // A question whose safe answer is No: Enter gives No too.
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, IDNO, IDNO, "Yes", "No"},
+        {MB_OK | MB_DEFBUTTON2, IDOK, IDOK, "OK", ""},
         {MB_RETRYCANCEL, IDRETRY, IDCANCEL, "Retry", "Cancel"},
         {MB_YESNOCANCEL, IDOK, IDOK, "OK", ""},
         {MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, IDOK, IDOK, "OK", ""},

@@ -109,7 +109,10 @@ TEST_F(SavesPcDatabasePageTest, SelectAllToggleOverEitherList) {
 
     RightClick(Saves());  // only the current game
     ASSERT_EQ(interaction_.Menus().size(), 1u);
-    EXPECT_EQ(interaction_.Menus()[0], (std::vector<std::string>{"(De)Select All"}));
+    EXPECT_EQ(interaction_.Menus()[0],
+              (std::vector<std::string>{"(De)Select All", "Export Raw Save Images..",
+                                        "Import Raw Save Image for the Inserted Game..",
+                                        "Import Raw Save Image for This Game.."}));
     EXPECT_EQ(store_.CheckedSaveCount(), 2);
     EXPECT_EQ(Games()->GetCheck(0), 1);
     EXPECT_EQ(Games()->GetCheck(1), 0);
@@ -123,6 +126,41 @@ TEST_F(SavesPcDatabasePageTest, SelectAllToggleOverEitherList) {
 
     RightClick(Saves());  // dismissed menu
     EXPECT_EQ(store_.CheckedSaveCount(), 0);
+}
+
+TEST_F(SavesPcDatabasePageTest, RawImagesLeaveAndEnterThroughTheContextMenu) {
+    dir_.PutSave("a.qbs", "Alpha", "One");
+    dir_.PutSave("b.qbs", "Alpha", "One!");
+    Open();
+    // Several checked saves go to a folder, one image each under its own name.
+    interaction_.AnswerPopupMenu(0);
+    RightClick(Games());
+    ASSERT_EQ(store_.CheckedSaveCount(), 2);
+    std::string folder = dir_.File("out");
+    ASSERT_TRUE(MakeDirectories(folder));
+    interaction_.AnswerPopupMenu(1);
+    interaction_.AnswerBrowseFolder(folder);
+    RightClick(Saves());
+    EXPECT_TRUE(FileExists(folder + "/Alpha - One.sav"));
+    EXPECT_TRUE(FileExists(folder + "/Alpha - One (2).sav"));
+    SaveRecord record;
+    ASSERT_TRUE(ReadSaveFile(dir_.SavedGames() + "a.qbs", record));
+    std::string expected(record.data.begin() + kGameHeaderIdSize, record.data.end());
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(folder + "/Alpha - One.sav", written));
+    EXPECT_EQ(written, expected);
+
+    // An image stored as a save of the selected save's game: the size differs from the
+    // game's saves, so it is asked first.
+    std::string sav = dir_.File("emulator.sav");
+    ASSERT_TRUE(WriteFileAtomically(sav, std::string(8192, 'e')));
+    interaction_.AnswerPopupMenu(3);
+    interaction_.AnswerOpenFiles({sav});
+    prompt_.Answer(IDYES);
+    RightClick(Saves());
+    EXPECT_EQ(store_.SaveCount(), 3);
+    ASSERT_EQ(prompt_.Count(), 1u);
+    EXPECT_EQ(interaction_.FileRequests().back().filter, "Raw game-save images (*.sav)|*.sav||");
 }
 
 TEST_F(SavesPcDatabasePageTest, ArrowKeysMoveBetweenTheLists) {

@@ -124,4 +124,8 @@ std::string BuiltProgram(const std::string& name) {
     return std::string(KX_BINARY_DIR) + "/" + name;
 }
 
+std::string SourceFile(const std::string& relative) {
+    return std::string(KX_SOURCE_DIR) + "/" + relative;
+}
+
 }  // namespace kx::test

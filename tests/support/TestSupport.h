@@ -74,5 +74,7 @@ void WriteFileOrFail(const std::string& path, const std::string& bytes);
 
 // Path of a program built beside the tests (kobaltrix-cli, kobaltrix-cartsim, ...).
 std::string BuiltProgram(const std::string& name);
+// Path of a file of the source tree (e.g. "udev/70-kobaltrix.rules").
+std::string SourceFile(const std::string& relative);
 
 }  // namespace kx::test

@@ -47,7 +47,9 @@ const int kLineHeight = 16;
 }  // namespace
 
 SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), kind_(type & 0xF) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      kind_(type & 0xF),
+      secondIsDefault_((type & MB_DEFBUTTON2) != 0) {
     setModal(true);
     setWindowTitle(FromCore(LoadString(303)));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -164,7 +166,7 @@ void SkinMessageBox::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            done(ButtonResult(1));
+            done(ButtonResult(secondIsDefault_ ? 2 : 1));
             return;
         case Qt::Key_Escape:
             done(ButtonResult(2));

@@ -41,6 +41,7 @@ class SkinMessageBox : public QDialog {
     void Render();
 
     unsigned kind_;
+    bool secondIsDefault_;  // MB_DEFBUTTON2: Enter gives button 2's result
     QStringList lines_;
     CSkinButton* button1_;
     CSkinButton* button2_;
