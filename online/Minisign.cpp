@@ -202,7 +202,7 @@ std::string MinisignSecretKey::Sign(std::string_view data, const std::string& tr
     std::array<uint8_t, kSignatureBytes> global{};
     crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const uint8_t*>(signed_.data()),
                          signed_.size(), secret_.data());
-    return "untrusted comment: signature from minisign secret key\n" +
+    return "untrusted comment: signature made by kobaltrix\n" +
            EncodeBase64(blob.data(), blob.size()) + "\ntrusted comment: " + trustedComment + "\n" +
            EncodeBase64(global.data(), global.size()) + "\n";
 }
