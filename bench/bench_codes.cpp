@@ -3,6 +3,7 @@
 // thousands of cheats to one game (the duplicate test must not grow with the game).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,12 @@ void RawWrite(const std::string& path, const std::string& bytes) {
     }
 }
 
+// Heap in use, mapped blocks included (a file's bytes are one such block).
+size_t HeapInUse() {
+    struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The duplicate test as a plain scan over the game, for comparison.
 void AddLinear(std::vector<Cheat>& cheats, const Cheat& cheat) {
     for (const Cheat& existing : cheats) {
@@ -129,7 +136,7 @@ double AddToOneGame(const std::vector<Cheat>& cheats) {
         for (const Cheat& cheat : cheats) {
             library.AddCheat("One Game", cheat);
         }
-        if (library.games[0].cheats.size() != cheats.size()) {
+        if (library.Game(0).CheatCount() != cheats.size()) {
             std::exit(1);
         }
     });
@@ -157,7 +164,7 @@ int main(int argc, char** argv) {
     }
     std::string bytes;
     ReadWholeFile(path, bytes);
-    std::printf("database: %zu games, 100000 cheats, %zu bytes\n", database.games.size(),
+    std::printf("database: %zu games, 100000 cheats, %zu bytes\n", database.GameCount(),
                 bytes.size());
 
     const int runs = 7;
@@ -167,6 +174,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         CodeLibrary loaded;  // freed after the timing: freeing is not part of loading
         load = std::min(load, BestSeconds(1, [&] { loaded.LoadCodeFile(path); }));
+    }
+    // What a loaded library holds, per cheat: every byte it allocated (its copy of the file
+    // included), measured on the heap after the load.
+    double heldPerCheat = 0;
+    {
+        ::malloc_trim(0);
+        size_t before = HeapInUse();
+        CodeLibrary loaded;
+        loaded.LoadCodeFile(path);
+        heldPerCheat = static_cast<double>(HeapInUse() - before) / 100000.0;
     }
     size_t sink = 0;
     double rawRead = BestSeconds(runs, [&] { sink += RawRead(rawPath); });
@@ -199,6 +216,9 @@ int main(int argc, char** argv) {
         addSmall * 1e3, addLarge * 1e3, addLinear * 1e3);
     std::printf("RATIO codefile_load_vs_raw_read %.2f (goal <= 3)\n", load / rawRead);
     std::printf("RATIO codefile_save_vs_raw_write %.2f (goal <= 3)\n", save / rawWrite);
+    std::printf("memory: %.1f bytes per cheat held after a load (file bytes included)\n",
+                heldPerCheat);
+    std::printf("RATIO codefile_bytes_per_cheat_vs_150 %.2f (goal <= 1)\n", heldPerCheat / 150.0);
     std::printf("RATIO addcheat_5000_vs_10x500 %.2f (goal <= 2)\n", addLarge / (10 * addSmall));
     std::printf("RATIO addcheat_indexed_vs_plain_scan %.2f (goal <= 1)\n", addLarge / addLinear);
 

@@ -56,11 +56,7 @@ size_t TimedSearch(kx::VersionInfo& info, const std::string& text, double* secon
     if (!request.lastError.empty()) {
         std::fprintf(stderr, "search failed: %s\n", request.lastError.c_str());
     }
-    size_t found = 0;
-    for (const kx::CodeGame& game : request.codesResults.games) {
-        found += game.cheats.size();
-    }
-    return found;
+    return request.codesResults.CheatCount();
 }
 
 // The same statement fetched in 50-row blocks into the same buffers, nothing done with the rows.

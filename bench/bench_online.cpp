@@ -62,10 +62,7 @@ double TimeSearch(kx::VersionInfo& info, const std::string& text, size_t* found)
     auto start = Clock::now();
     kx::SearchThreadProc(request);
     double seconds = Seconds(start);
-    *found = 0;
-    for (const kx::CodeGame& game : request.codesResults.games) {
-        *found += game.cheats.size();
-    }
+    *found = request.codesResults.CheatCount();
     return seconds;
 }
 

@@ -45,16 +45,18 @@ int ConvertCodes(const CliArgs& args) {
 }  // namespace
 
 void PrintCodeGames(const CodeLibrary& library) {
-    for (const CodeGame& game : library.games) {
-        std::printf("%s\n", Utf8From1252(game.name).c_str());
-        for (const Cheat& cheat : game.cheats) {
-            std::printf("  %s%s\n", Utf8From1252(cheat.name).c_str(),
-                        (cheat.flags & 1) ? " (on)" : "");
-            for (const std::string& code : cheat.codes) {
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        std::printf("%s\n", Utf8From1252(game.Name()).c_str());
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            CheatView cheat = game.CheatAt(c);
+            std::printf("  %s%s\n", Utf8From1252(cheat.Name()).c_str(),
+                        (cheat.Flags() & 1) ? " (on)" : "");
+            for (std::string_view code : cheat.Codes()) {
                 std::printf("    %s\n", Utf8From1252(code).c_str());
             }
-            if (!cheat.notes.empty()) {
-                std::printf("    notes: %s\n", Utf8From1252(cheat.notes).c_str());
+            if (!cheat.Notes().empty()) {
+                std::printf("    notes: %s\n", Utf8From1252(cheat.Notes()).c_str());
             }
         }
     }
@@ -62,17 +64,19 @@ void PrintCodeGames(const CodeLibrary& library) {
 
 void WriteCodeLibraryJson(JsonWriter& json, const CodeLibrary& library) {
     json.Key("games").BeginArray();
-    for (const CodeGame& game : library.games) {
-        json.BeginObject().Key("name").String(game.name).Key("cheats").BeginArray();
-        for (const Cheat& cheat : game.cheats) {
-            json.BeginObject().Key("name").String(cheat.name);
-            json.Key("flags").Unsigned(cheat.flags);
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        json.BeginObject().Key("name").String(game.Name()).Key("cheats").BeginArray();
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            CheatView cheat = game.CheatAt(c);
+            json.BeginObject().Key("name").String(cheat.Name());
+            json.Key("flags").Unsigned(cheat.Flags());
             json.Key("codes").BeginArray();
-            for (const std::string& code : cheat.codes) {
+            for (std::string_view code : cheat.Codes()) {
                 json.String(code);
             }
             json.EndArray();
-            json.Key("notes").String(cheat.notes);
+            json.Key("notes").String(cheat.Notes());
             json.EndObject();
         }
         json.EndArray().EndObject();

@@ -103,12 +103,14 @@ void WriteError(JsonWriter& json, const std::string& error1252) {
 
 void PrintCodes(const CliArgs& args, const CodeLibrary& results, const std::string& error) {
     if (!args.json) {
-        for (const CodeGame& game : results.games) {
-            for (const Cheat& cheat : game.cheats) {
-                std::printf("%s / %s:", Utf8From1252(game.name).c_str(),
-                            Utf8From1252(cheat.name).c_str());
-                for (const std::string& code : cheat.codes) {
-                    std::printf(" %s", code.c_str());
+        for (size_t g = 0; g < results.GameCount(); ++g) {
+            GameView game = results.Game(g);
+            for (size_t c = 0; c < game.CheatCount(); ++c) {
+                CheatView cheat = game.CheatAt(c);
+                std::printf("%s / %s:", Utf8From1252(game.Name()).c_str(),
+                            Utf8From1252(cheat.Name()).c_str());
+                for (std::string_view code : cheat.Codes()) {
+                    std::printf(" %.*s", static_cast<int>(code.size()), code.data());
                 }
                 std::printf("\n");
             }

@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "codes/CodeLibrary.h"
-#include "platform/Win1252.h"
 
 namespace kx {
 
@@ -21,43 +19,33 @@ class CheatAdder {
   public:
     explicit CheatAdder(CodeLibrary& library);
 
-    AddCheatOutcome Add(std::string_view gameName, const Cheat& cheat);
     // `expected` (optional): how many cheats, this one included, are about to be added to this
     // game; room for them is made at once. It must come from data already in memory, since it
     // is allocated.
-    AddCheatOutcome Add(std::string_view gameName, Cheat&& cheat, size_t expected = 0);
+    AddCheatOutcome Add(std::string_view gameName, const Cheat& cheat, size_t expected = 0);
+    // A cheat of another library; its texts are copied, its code lines as they are stored.
+    AddCheatOutcome Add(std::string_view gameName, const CheatView& cheat);
 
-    // Add for every cheat of the vector, in order, all under one game name; the library ends
-    // exactly as it would after those calls. A game new to the library takes the vector itself,
-    // and its duplicates are found by sorting cheap keys rather than by comparing the cheats.
+    // Add for every cheat of the vector, in order, all under one game name.
     void AddGame(std::string_view gameName, std::vector<Cheat>&& cheats);
 
   private:
-    // Index of the first game of that (already cut) name ignoring case, or games.size().
+    AddCheatOutcome AddIncoming(std::string_view gameName, CodeLibrary::Incoming cheat,
+                                size_t expected);
+    // Index of the first game of that (already cut) name ignoring case, or the game count.
     size_t FindGame(std::string_view game);
-    void Remember(std::string_view game, size_t index);
-    // Leaves the first of every set of cheats AddCheat's duplicate test would call equal.
-    void DropDuplicates(std::vector<Cheat>& cheats);
 
     CodeLibrary& library_;
     std::unordered_map<std::string, size_t> gameByFoldedName_;
     std::string folded_;  // scratch for look-ups, so that they allocate nothing
+    std::string codes_;   // scratch: a value cheat's code lines, encoded
     // Consecutive cheats usually share their game; the last one found is kept by its exact bytes.
     std::string lastGameName_;
     size_t lastGameIndex_ = 0;
     bool haveLast_ = false;
-    // DropDuplicates' scratch: the key of every cheat, and keys with positions for sorting.
-    std::vector<uint64_t> smallKeys_;
-    std::vector<std::pair<uint64_t, uint32_t>> keys_;
 };
 
-// Cuts a game or cheat name to kMaxCodeNameLength bytes and removes trailing spaces.
-std::string_view CutCodeName(std::string_view name);
-
-// AddCheat's duplicate test: the name equal ignoring case and the code lines equal exactly.
-inline bool IsDuplicateCheat(const Cheat& existing, std::string_view name,
-                             const std::vector<std::string>& codes) {
-    return existing.codes == codes && EqualsNoCase(existing.name, name);
-}
+// Folds a name to lower case into `out` (Windows-1252, by table).
+void FoldName(std::string_view text, std::string& out);
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "codes/CheatAdder.h"
@@ -30,6 +31,7 @@ class ByteReader {
     explicit ByteReader(std::string_view bytes) : data_(bytes) {}
 
     size_t Remaining() const { return data_.size() - pos_; }
+    size_t Pos() const { return pos_; }
 
     bool U32(uint32_t& value) {
         if (Remaining() < 4) {
@@ -175,56 +177,207 @@ CodeFileStatus ReadOldLayout(ByteReader& in, CodeLibrary& library) {
     return CodeFileStatus::Ok;
 }
 
-CodeFileStatus ReadCurrentGames(ByteReader& in, CodeLibrary& into) {
-    size_t gameCount = 0;
-    if (!in.Count(gameCount) || gameCount > in.Remaining() / kMinCurrentGame) {
-        return CodeFileStatus::NotValid;
-    }
-    CheatAdder adder(into);
-    for (size_t g = 0; g < gameCount; ++g) {
-        std::string_view gameName;
-        size_t cheatCount = 0;
-        if (!in.Prefixed(gameName) || !in.Count(cheatCount) ||
-            cheatCount > in.Remaining() / kMinCurrentCheat) {
-            return CodeFileStatus::NotValid;
-        }
-        // A game's cheats are read straight into the vector the library will keep; room for
-        // them, but never more than the bytes left could hold.
-        std::vector<Cheat> cheats;
-        cheats.reserve(std::min(cheatCount, in.Remaining() / sizeof(Cheat) + 1));
-        for (size_t c = 0; c < cheatCount; ++c) {
-            std::string_view name;
-            std::string_view notes;
-            uint32_t flags = 0;
-            size_t codeCount = 0;
-            if (!in.Prefixed(name) || !in.Prefixed(notes) || !in.U32(flags) ||
-                !in.Count(codeCount) || codeCount > in.Remaining() / 4) {
-                return CodeFileStatus::NotValid;
-            }
-            Cheat& cheat = cheats.emplace_back();
-            cheat.name.assign(name);
-            cheat.notes.assign(notes);
-            cheat.flags = flags & 1;
-            cheat.codes.reserve(std::min(codeCount, in.Remaining() / sizeof(std::string)));
-            for (size_t k = 0; k < codeCount; ++k) {
-                std::string_view code;
-                if (!in.Prefixed(code)) {
-                    return CodeFileStatus::NotValid;
-                }
-                if (code.size() == 8) {
-                    // The usual code line: a copy of known length needs no library call.
-                    cheat.codes.emplace_back(code.data(), size_t{8});
-                } else {
-                    cheat.codes.emplace_back(code);
-                }
-            }
-        }
-        adder.AddGame(gameName, std::move(cheats));
-    }
-    return CodeFileStatus::Ok;
+uint64_t Mix(uint64_t key, uint64_t value) {
+    key ^= value + 0x9E3779B97F4A7C15ull + (key << 6) + (key >> 2);
+    return key * 0xFF51AFD7ED558CCDull;
 }
 
-CodeFileStatus ReadCurrentLayout(ByteReader& in, uint32_t magicLength, size_t fileSize,
+uint64_t Head8(std::string_view bytes) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min<size_t>(8, bytes.size()));
+    return value;
+}
+
+// A few numbers that two cheats the duplicate test calls equal always share: the name's length
+// (folding keeps lengths), the number and stored bytes of the code lines, and their first and
+// last bytes. Different keys prove two cheats different; equal keys send them to the full test.
+uint64_t QuickKey(size_t nameLength, uint32_t codeCount, std::string_view codeBytes) {
+    uint64_t key = Mix(nameLength, codeCount);
+    key = Mix(key, codeBytes.size());
+    if (codeBytes.size() > 4) {
+        key = Mix(key, Head8(codeBytes.substr(4)));
+        key = Mix(
+            key, Head8(codeBytes.substr(codeBytes.size() - std::min<size_t>(8, codeBytes.size()))));
+    }
+    return key;
+}
+
+// Up to this many cheats, comparing every pair of keys is cheaper than sorting them.
+constexpr size_t kPairwiseKeyLimit = 32;
+
+// Written without an early exit so that the compiler can compare several keys at once.
+bool AnyKeyShared(const std::vector<uint64_t>& keys) {
+    bool shared = false;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        uint64_t key = keys[i];
+        for (size_t j = 0; j < i; ++j) {
+            shared |= keys[j] == key;
+        }
+    }
+    return shared;
+}
+
+}  // namespace
+
+// Reads the games of a current-layout file in one pass over its bytes, which the library keeps:
+// names, notes and code lines are referred to where they lie in the file. A game new to the
+// library takes its cheats whole, less the duplicates among them; the cheats of a game whose
+// name (ignoring case) came earlier in the file go through AddCheat's own test one by one.
+class CodeFileReader {
+  public:
+    CodeFileReader(const std::shared_ptr<const std::string>& bytes, CodeLibrary& library)
+        : data_(*bytes), library_(library) {
+        library_.file_ = bytes;
+    }
+
+    CodeFileStatus ReadGames(ByteReader& in) {
+        size_t gameCount = 0;
+        if (!in.Count(gameCount) || gameCount > in.Remaining() / kMinCurrentGame) {
+            return CodeFileStatus::NotValid;
+        }
+        library_.games_.reserve(gameCount);
+        gameByFoldedName_.reserve(gameCount);
+        for (size_t g = 0; g < gameCount; ++g) {
+            std::string_view gameName;
+            size_t cheatCount = 0;
+            if (!in.Prefixed(gameName) || !in.Count(cheatCount) ||
+                cheatCount > in.Remaining() / kMinCurrentCheat) {
+                return CodeFileStatus::NotValid;
+            }
+            std::vector<CheatRecord> cheats;
+            cheats.reserve(cheatCount);
+            keys_.clear();
+            for (size_t c = 0; c < cheatCount; ++c) {
+                std::string_view name;
+                std::string_view notes;
+                uint32_t flags = 0;
+                size_t codeCount = 0;
+                if (!in.Prefixed(name) || !in.Prefixed(notes) || !in.U32(flags) ||
+                    !in.Count(codeCount) || codeCount > in.Remaining() / 4) {
+                    return CodeFileStatus::NotValid;
+                }
+                size_t codesAt = in.Pos();
+                for (size_t k = 0; k < codeCount; ++k) {
+                    size_t length = 0;
+                    if (!in.Count(length) || !in.Skip(length)) {
+                        return CodeFileStatus::NotValid;
+                    }
+                }
+                name = CutCodeName(name);
+                if (name.empty()) {
+                    continue;  // AddCheat rejects it
+                }
+                std::string_view codeBytes = data_.substr(codesAt, in.Pos() - codesAt);
+                CheatRecord& cheat = cheats.emplace_back();
+                cheat.name = RefOf(name);
+                cheat.notes = RefOf(notes);
+                cheat.codesAt = codeCount == 0 ? 0 : static_cast<uint32_t>(codesAt);
+                cheat.codeCount = static_cast<uint32_t>(codeCount);
+                cheat.flags = flags & 1;
+                keys_.push_back(QuickKey(name.size(), cheat.codeCount, codeBytes));
+            }
+            AddGame(CutCodeName(gameName), std::move(cheats));
+        }
+        return CodeFileStatus::Ok;
+    }
+
+  private:
+    TextRef RefOf(std::string_view text) const {
+        if (text.empty()) {
+            return {};
+        }
+        return TextRef{static_cast<uint32_t>(text.data() - data_.data()),
+                       static_cast<uint32_t>(text.size())};
+    }
+
+    void AddGame(std::string_view name, std::vector<CheatRecord>&& cheats) {
+        if (name.empty() || cheats.empty()) {
+            return;  // rejected, or a game without cheats, which never enters a library
+        }
+        FoldName(name, folded_);
+        auto [found, added] = gameByFoldedName_.try_emplace(folded_, library_.games_.size());
+        if (!added) {
+            for (const CheatRecord& cheat : cheats) {
+                CheatView view(library_, cheat);
+                library_.AddToGame(
+                    found->second, name,
+                    CodeLibrary::Incoming{view.Name(), view.Notes(), view.CodeBytes(),
+                                          cheat.codeCount, cheat.flags});
+            }
+            return;
+        }
+        DropDuplicates(cheats);
+        GameRecord& game = library_.games_.emplace_back();
+        game.name = RefOf(name);
+        game.cheats = std::move(cheats);
+    }
+
+    bool SameCheat(const CheatRecord& a, const CheatRecord& b) const {
+        if (a.codeCount != b.codeCount || a.name.length != b.name.length) {
+            return false;
+        }
+        CheatView first(library_, a);
+        CheatView second(library_, b);
+        return first.CodeBytes() == second.CodeBytes() && EqualsNoCase(first.Name(), second.Name());
+    }
+
+    // Leaves the first of every set of cheats AddCheat's duplicate test would call equal.
+    void DropDuplicates(std::vector<CheatRecord>& cheats) {
+        if (cheats.size() <= kPairwiseKeyLimit && !AnyKeyShared(keys_)) {
+            return;
+        }
+        sorted_.clear();
+        for (size_t i = 0; i < cheats.size(); ++i) {
+            sorted_.emplace_back(keys_[i], static_cast<uint32_t>(i));
+        }
+        // Sorted by key, then by position: cheats that may be equal end up side by side, in the
+        // order they were added.
+        std::sort(sorted_.begin(), sorted_.end());
+        auto sharesKey = [](const auto& a, const auto& b) { return a.first == b.first; };
+        if (std::adjacent_find(sorted_.begin(), sorted_.end(), sharesKey) == sorted_.end()) {
+            return;
+        }
+        // AddCheat skips a cheat equal to one already kept; equal cheats share a key, so only the
+        // earlier cheats of the same key need asking.
+        std::vector<bool> dropped(cheats.size(), false);
+        for (size_t run = 0; run < sorted_.size();) {
+            size_t end = run + 1;
+            while (end < sorted_.size() && sorted_[end].first == sorted_[run].first) {
+                ++end;
+            }
+            for (size_t i = run + 1; i < end; ++i) {
+                for (size_t j = run; j < i; ++j) {
+                    uint32_t earlier = sorted_[j].second;
+                    if (!dropped[earlier] &&
+                        SameCheat(cheats[earlier], cheats[sorted_[i].second])) {
+                        dropped[sorted_[i].second] = true;
+                        break;
+                    }
+                }
+            }
+            run = end;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < cheats.size(); ++i) {
+            if (!dropped[i]) {
+                cheats[kept++] = cheats[i];
+            }
+        }
+        cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(kept), cheats.end());
+    }
+
+    std::string_view data_;
+    CodeLibrary& library_;
+    std::unordered_map<std::string, size_t> gameByFoldedName_;
+    std::string folded_;
+    std::vector<uint64_t> keys_;  // of the game being read, one per kept cheat
+    std::vector<std::pair<uint64_t, uint32_t>> sorted_;
+};
+
+namespace {
+
+CodeFileStatus ReadCurrentLayout(ByteReader& in, uint32_t magicLength,
+                                 const std::shared_ptr<const std::string>& bytes,
                                  CodeLibrary& library) {
     // A magic length of 16 or more (or a negative one) is never read: the magic is then empty.
     std::string_view magic;
@@ -246,12 +399,12 @@ CodeFileStatus ReadCurrentLayout(ByteReader& in, uint32_t magicLength, size_t fi
     }
     // Filled beside the library and moved in only when the whole file has been read.
     CodeLibrary fresh;
-    CodeFileStatus status = ReadCurrentGames(in, fresh);
+    CodeFileStatus status = CodeFileReader(bytes, fresh).ReadGames(in);
     if (status != CodeFileStatus::Ok) {
         return status;
     }
-    library.games = std::move(fresh.games);
-    library.fileBytes = static_cast<uint32_t>(fileSize);
+    fresh.fileBytes = static_cast<uint32_t>(bytes->size());
+    library = std::move(fresh);
     return CodeFileStatus::Ok;
 }
 
@@ -296,18 +449,18 @@ void WriteCurrentLayout(const CodeLibrary& library, std::string& out) {
     AppendPrefixed(out, kCurrentMagic);
     AppendU32(out, 0);
     out.append(8, '\0');
-    AppendU32(out, static_cast<uint32_t>(library.games.size()));
-    for (const CodeGame& game : library.games) {
-        AppendPrefixed(out, game.name);
-        AppendU32(out, static_cast<uint32_t>(game.cheats.size()));
-        for (const Cheat& cheat : game.cheats) {
-            AppendPrefixed(out, cheat.name);
-            AppendPrefixed(out, cheat.notes);
-            AppendU32(out, cheat.flags & 1);
-            AppendU32(out, static_cast<uint32_t>(cheat.codes.size()));
-            for (const std::string& code : cheat.codes) {
-                AppendPrefixed(out, code);
-            }
+    AppendU32(out, static_cast<uint32_t>(library.GameCount()));
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        AppendPrefixed(out, game.Name());
+        AppendU32(out, static_cast<uint32_t>(game.CheatCount()));
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            CheatView cheat = game.CheatAt(c);
+            AppendPrefixed(out, cheat.Name());
+            AppendPrefixed(out, cheat.Notes());
+            AppendU32(out, cheat.Flags() & 1);
+            AppendU32(out, static_cast<uint32_t>(cheat.CodeCount()));
+            out.append(cheat.CodeBytes());  // already in this layout's encoding
         }
     }
 }
@@ -315,32 +468,39 @@ void WriteCurrentLayout(const CodeLibrary& library, std::string& out) {
 void WriteOldLayout(const CodeLibrary& library, std::string& out,
                     std::vector<std::string>* truncations) {
     out.append(kOldMagic);
-    AppendU32(out, static_cast<uint32_t>(library.games.size()));
-    for (const CodeGame& game : library.games) {
-        AppendTerminated(out, game.name);
-        size_t cheatCount = game.cheats.size();
+    AppendU32(out, static_cast<uint32_t>(library.GameCount()));
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        const std::string gameName(game.Name());
+        AppendTerminated(out, gameName);
+        size_t cheatCount = game.CheatCount();
         if (cheatCount > kMaxOldCheats) {
             if (truncations) {
                 truncations->push_back(
-                    FormatText(NamedString("CheatsTruncated").c_str(), game.name.c_str()));
+                    FormatText(NamedString("CheatsTruncated").c_str(), gameName.c_str()));
             }
             cheatCount = kMaxOldCheats;
         }
         out.push_back(static_cast<char>(cheatCount));
         for (size_t c = 0; c < cheatCount; ++c) {
-            const Cheat& cheat = game.cheats[c];
-            AppendTerminated(out, cheat.name);
-            size_t codeCount = cheat.codes.size();
+            CheatView cheat = game.CheatAt(c);
+            AppendTerminated(out, cheat.Name());
+            size_t codeCount = cheat.CodeCount();
             if (codeCount > kMaxOldCodes) {
                 if (truncations) {
                     truncations->push_back(FormatText(NamedString("CodesTruncated").c_str(),
-                                                      game.name.c_str(), cheat.name.c_str()));
+                                                      gameName.c_str(),
+                                                      std::string(cheat.Name()).c_str()));
                 }
                 codeCount = kMaxOldCodes;
             }
-            out.push_back(static_cast<char>(codeCount | (cheat.flags != 0 ? 0x80 : 0)));
-            for (size_t i = 0; i < codeCount; ++i) {
-                AppendU32BigEndian(out, ParseCodeWord(cheat.codes[i]));
+            out.push_back(static_cast<char>(codeCount | (cheat.Flags() != 0 ? 0x80 : 0)));
+            size_t written = 0;
+            for (std::string_view code : cheat.Codes()) {
+                if (written++ == codeCount) {
+                    break;
+                }
+                AppendU32BigEndian(out, ParseCodeWord(code));
             }
         }
     }
@@ -390,8 +550,18 @@ CodeFileLayout LayoutForPath(std::string_view path) {
 }
 
 CodeFileStatus ReadCodeFileBytes(std::string_view bytes, CodeLibrary& library) {
-    ByteReader in(bytes);
     if (bytes.substr(0, 4) == kOldMagic) {
+        ByteReader in(bytes);
+        in.Skip(4);
+        return ReadOldLayout(in, library);
+    }
+    return ReadCodeFileBytes(std::make_shared<const std::string>(bytes), library);
+}
+
+CodeFileStatus ReadCodeFileBytes(const std::shared_ptr<const std::string>& bytes,
+                                 CodeLibrary& library) {
+    ByteReader in(*bytes);
+    if (bytes->substr(0, 4) == kOldMagic) {
         in.Skip(4);
         return ReadOldLayout(in, library);
     }
@@ -399,17 +569,19 @@ CodeFileStatus ReadCodeFileBytes(std::string_view bytes, CodeLibrary& library) {
     if (!in.U32(magicLength)) {
         return CodeFileStatus::NotValid;
     }
-    return ReadCurrentLayout(in, magicLength, bytes.size(), library);
+    return ReadCurrentLayout(in, magicLength, bytes, library);
 }
 
 std::string WriteCodeFileBytes(const CodeLibrary& library, CodeFileLayout layout,
                                std::vector<std::string>* truncations) {
     std::string out;
     size_t estimate = 32;
-    for (const CodeGame& game : library.games) {
-        estimate += 8 + game.name.size();
-        for (const Cheat& cheat : game.cheats) {
-            estimate += 16 + cheat.name.size() + cheat.notes.size() + cheat.codes.size() * 12;
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        estimate += 8 + game.Name().size();
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            CheatView cheat = game.CheatAt(c);
+            estimate += 16 + cheat.Name().size() + cheat.Notes().size() + cheat.CodeCount() * 12;
         }
     }
     out.reserve(estimate);
@@ -434,7 +606,7 @@ bool LoadCodeFile(CodeLibrary& library, const std::string& path) {
             ShowMessage(FormatText(LoadString(261).c_str(), path.c_str()));
             return false;
     }
-    switch (ReadCodeFileBytes(bytes, library)) {
+    switch (ReadCodeFileBytes(std::make_shared<const std::string>(std::move(bytes)), library)) {
         case CodeFileStatus::Ok:
             return true;
         case CodeFileStatus::NotValid:

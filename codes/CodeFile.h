@@ -6,6 +6,7 @@
 // "kxc".
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ enum class CodeFileStatus {
 // file replaces the content and sets fileBytes to the byte count; an old-layout file is merged
 // into what the library holds. Unless Ok, the library is left exactly as it was.
 CodeFileStatus ReadCodeFileBytes(std::string_view bytes, CodeLibrary& library);
+// The same for bytes the library may keep: a current-layout library refers into them.
+CodeFileStatus ReadCodeFileBytes(const std::shared_ptr<const std::string>& bytes,
+                                 CodeLibrary& library);
 
 // The value the old layout stores for a code line: the text read as an unsigned base-16 number
 // the way strtoul does it (stops at the first non-digit; no digits give 0).

@@ -2,21 +2,53 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "codes/CheatAdder.h"
 #include "platform/Win1252.h"
 
 namespace kx {
+
+// Positions of a game's cheats by a hash of what AddCheat's duplicate test compares (name
+// ignoring case, code lines byte for byte). It is a cache: AddCheat rebuilds it whenever the
+// number of cheats differs from the number it indexed, and every hit is confirmed by the full
+// comparison, so it can only speed the test up, never change its answer. Edits that change a
+// cheat in place drop it.
+struct CheatIndex {
+    std::unordered_multimap<uint64_t, uint32_t> positions;
+    size_t indexedCount = 0;
+};
+
+CheatIndexCache::CheatIndexCache() = default;
+CheatIndexCache::CheatIndexCache(const CheatIndexCache&) {}
+CheatIndexCache::CheatIndexCache(CheatIndexCache&&) noexcept = default;
+CheatIndexCache& CheatIndexCache::operator=(const CheatIndexCache& other) {
+    if (this != &other) {
+        index.reset();
+    }
+    return *this;
+}
+CheatIndexCache& CheatIndexCache::operator=(CheatIndexCache&&) noexcept = default;
+CheatIndexCache::~CheatIndexCache() = default;
+
 namespace {
 
+constexpr uint32_t kAppendBit = 0x80000000u;
 // Below this many cheats a game is searched directly; the index pays off only above it.
 constexpr size_t kIndexThreshold = 64;
 
-// FNV-1a over what the duplicate test compares: the name folded to lower case, then every code
-// line with its length, so that ["ab","c"] and ["a","bc"] differ.
-uint64_t DuplicateKey(std::string_view name, const std::vector<std::string>& codes) {
+uint32_t Le32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+// FNV-1a over what the duplicate test compares: the name folded to lower case, then the code
+// lines in their stored encoding (lengths included, so that ["ab","c"] and ["a","bc"] differ).
+uint64_t DuplicateKey(std::string_view name, std::string_view codeBytes) {
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&hash](unsigned char byte) {
         hash ^= byte;
@@ -26,33 +58,221 @@ uint64_t DuplicateKey(std::string_view name, const std::vector<std::string>& cod
         mix(LowerChar1252(static_cast<unsigned char>(c)));
     }
     mix(0xFF);
-    for (const std::string& code : codes) {
-        size_t length = code.size();
-        for (int shift = 0; shift < 32; shift += 8) {
-            mix(static_cast<unsigned char>(length >> shift));
-        }
-        for (char c : code) {
-            mix(static_cast<unsigned char>(c));
-        }
+    for (char c : codeBytes) {
+        mix(static_cast<unsigned char>(c));
     }
     return hash;
 }
 
-void RebuildIndex(CodeGame& game) {
-    CheatIndex& index = game.cheatIndex;
-    index.positions.clear();
-    index.positions.reserve(game.cheats.size() * 2);
-    for (size_t i = 0; i < game.cheats.size(); ++i) {
-        const Cheat& cheat = game.cheats[i];
-        index.positions.emplace(DuplicateKey(cheat.name, cheat.codes), static_cast<uint32_t>(i));
+}  // namespace
+
+// ---- Code lines
+
+std::string_view CodeLines::iterator::operator*() const {
+    return std::string_view(at_ + 4, Le32(at_));
+}
+
+CodeLines::iterator& CodeLines::iterator::operator++() {
+    at_ += 4 + size_t{Le32(at_)};
+    if (--left_ == 0) {
+        at_ = nullptr;
     }
-    index.indexedCount = game.cheats.size();
-    index.built = true;
+    return *this;
+}
+
+void AppendEncodedCode(std::string& out, std::string_view code) {
+    uint32_t length = static_cast<uint32_t>(code.size());
+    char bytes[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
+                     static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+    out.append(bytes, 4);
+    out.append(code);
+}
+
+void EncodeCodes(const std::vector<std::string>& codes, std::string& out) {
+    out.clear();
+    for (const std::string& code : codes) {
+        AppendEncodedCode(out, code);
+    }
+}
+
+// ---- Views
+
+std::string_view CheatView::Name() const {
+    return library_->Text(record_->name);
+}
+
+std::string_view CheatView::Notes() const {
+    return library_->Text(record_->notes);
+}
+
+CodeLines CheatView::Codes() const {
+    return CodeLines(record_->codeCount == 0 ? nullptr : library_->At(record_->codesAt),
+                     record_->codeCount);
+}
+
+std::string_view CheatView::Code(size_t k) const {
+    auto it = Codes().begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(k));
+    return *it;
+}
+
+std::string_view CheatView::CodeBytes() const {
+    if (record_->codeCount == 0) {
+        return {};
+    }
+    const char* begin = library_->At(record_->codesAt);
+    const char* p = begin;
+    for (uint32_t k = 0; k < record_->codeCount; ++k) {
+        p += 4 + size_t{Le32(p)};
+    }
+    return std::string_view(begin, static_cast<size_t>(p - begin));
+}
+
+Cheat CheatView::ToCheat() const {
+    Cheat cheat;
+    cheat.name.assign(Name());
+    cheat.checked = Checked();
+    cheat.flags = Flags();
+    cheat.codes.reserve(CodeCount());
+    for (std::string_view code : Codes()) {
+        cheat.codes.emplace_back(code);
+    }
+    cheat.notes.assign(Notes());
+    return cheat;
+}
+
+std::string_view GameView::Name() const {
+    return library_->Text(record_->name);
+}
+
+CodeGame GameView::ToGame() const {
+    CodeGame game;
+    game.name.assign(Name());
+    game.checkState = CheckState();
+    game.cheats.reserve(CheatCount());
+    for (size_t j = 0; j < CheatCount(); ++j) {
+        game.cheats.push_back(CheatAt(j).ToCheat());
+    }
+    return game;
+}
+
+// ---- Storage
+
+CodeLibrary::~CodeLibrary() = default;
+
+CodeLibrary::CodeLibrary(const std::vector<CodeGame>& games) {
+    std::string codes;
+    for (const CodeGame& game : games) {
+        GameRecord& record = games_.emplace_back();
+        record.name = Store(game.name);
+        record.checkState = game.checkState;
+        record.cheats.reserve(game.cheats.size());
+        for (const Cheat& cheat : game.cheats) {
+            EncodeCodes(cheat.codes, codes);
+            Incoming incoming{cheat.name, cheat.notes, codes,
+                              static_cast<uint32_t>(cheat.codes.size()), cheat.flags};
+            CheatRecord& stored = record.cheats.emplace_back(StoreCheat(incoming));
+            stored.checked = cheat.checked;
+        }
+    }
+}
+
+const char* CodeLibrary::At(uint32_t at) const {
+    return (at & kAppendBit) ? append_.data() + (at & ~kAppendBit) : file_->data() + at;
+}
+
+std::string_view CodeLibrary::Text(TextRef ref) const {
+    if (ref.length == 0) {
+        return {};
+    }
+    return std::string_view(At(ref.at), ref.length);
+}
+
+namespace {
+
+// Whether `text` lies wholly inside `bytes`; then its offset there.
+bool Inside(std::string_view text, const std::string& bytes, uint32_t& offset) {
+    std::less<const char*> less;
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (less(text.data(), begin) || less(end, text.data() + text.size())) {
+        return false;
+    }
+    offset = static_cast<uint32_t>(text.data() - begin);
+    return true;
 }
 
 }  // namespace
 
-CodeLibrary::~CodeLibrary() = default;
+TextRef CodeLibrary::Store(std::string_view text) {
+    TextRef ref;
+    ref.length = static_cast<uint32_t>(text.size());
+    if (text.empty()) {
+        return ref;
+    }
+    if (file_ && Inside(text, *file_, ref.at)) {
+        return ref;
+    }
+    if (Inside(text, append_, ref.at)) {
+        ref.at |= kAppendBit;
+        return ref;
+    }
+    if (append_.size() + text.size() >= kAppendBit) {
+        throw std::length_error("code library text");
+    }
+    ref.at = static_cast<uint32_t>(append_.size()) | kAppendBit;
+    append_.append(text);
+    return ref;
+}
+
+CheatRecord CodeLibrary::StoreCheat(const Incoming& cheat) {
+    // Texts the library already holds are only referred to; the others are copied. Those it holds
+    // may lie in the append area, which a copy moves, so they are all found before any copy.
+    std::string_view texts[3] = {cheat.name, cheat.notes, cheat.codeBytes};
+    TextRef refs[3];
+    bool held[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        refs[i].length = static_cast<uint32_t>(texts[i].size());
+        if (texts[i].empty()) {
+            held[i] = true;
+        } else if (file_ && Inside(texts[i], *file_, refs[i].at)) {
+            held[i] = true;
+        } else if (Inside(texts[i], append_, refs[i].at)) {
+            refs[i].at |= kAppendBit;
+            held[i] = true;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!held[i]) {
+            refs[i] = Store(texts[i]);
+        }
+    }
+    CheatRecord record;
+    record.name = refs[0];
+    record.notes = refs[1];
+    record.codesAt = cheat.codeCount == 0 ? 0 : refs[2].at;
+    record.codeCount = cheat.codeCount;
+    record.flags = cheat.flags;
+    record.checked = 0;
+    return record;
+}
+
+size_t CodeLibrary::CheatCount() const {
+    size_t count = 0;
+    for (const GameRecord& game : games_) {
+        count += game.cheats.size();
+    }
+    return count;
+}
+
+std::vector<CodeGame> CodeLibrary::Games() const {
+    std::vector<CodeGame> games;
+    games.reserve(games_.size());
+    for (size_t i = 0; i < games_.size(); ++i) {
+        games.push_back(Game(i).ToGame());
+    }
+    return games;
+}
 
 std::string_view CutCodeName(std::string_view name) {
     name = name.substr(0, kMaxCodeNameLength);
@@ -63,88 +283,122 @@ std::string_view CutCodeName(std::string_view name) {
 }
 
 void CodeLibrary::Clear() {
-    games.clear();
-    games.shrink_to_fit();
+    games_.clear();
+    games_.shrink_to_fit();
+    append_.clear();
+    append_.shrink_to_fit();
+    file_.reset();
 }
 
 size_t CodeLibrary::FindGame(std::string_view name) const {
-    for (size_t i = 0; i < games.size(); ++i) {
-        if (EqualsNoCase(games[i].name, name)) {
+    for (size_t i = 0; i < games_.size(); ++i) {
+        if (EqualsNoCase(Text(games_[i].name), name)) {
             return i;
         }
     }
-    return games.size();
+    return games_.size();
 }
 
-AddCheatOutcome CodeLibrary::AddToGame(size_t gameIndex, std::string_view gameName, Cheat&& cheat) {
-    bool newGame = gameIndex >= games.size();
-    if (newGame) {
-        CodeGame game;
-        game.name = std::string(gameName);
-        games.push_back(std::move(game));
-        gameIndex = games.size() - 1;
+bool CodeLibrary::IsDuplicate(const CheatRecord& existing, const Incoming& cheat) const {
+    if (existing.codeCount != cheat.codeCount || existing.name.length != cheat.name.size()) {
+        return false;
     }
-    CodeGame& game = games[gameIndex];
-    CheatIndex& index = game.cheatIndex;
-    bool useIndex = game.cheats.size() >= kIndexThreshold;
-    uint64_t key = 0;
-    if (useIndex) {
-        if (!index.built || index.indexedCount != game.cheats.size()) {
-            RebuildIndex(game);
+    CheatView view(*this, existing);
+    return view.CodeBytes() == cheat.codeBytes && EqualsNoCase(view.Name(), cheat.name);
+}
+
+AddCheatOutcome CodeLibrary::AddToGame(size_t gameIndex, std::string_view gameName,
+                                       const Incoming& cheat) {
+    bool newGame = gameIndex >= games_.size();
+    if (!newGame) {
+        GameRecord& game = games_[gameIndex];
+        if (game.cheats.size() >= kIndexThreshold) {
+            std::unique_ptr<CheatIndex>& index = game.cache.index;
+            if (!index || index->indexedCount != game.cheats.size()) {
+                index = std::make_unique<CheatIndex>();
+                index->positions.reserve(game.cheats.size() * 2);
+                for (size_t i = 0; i < game.cheats.size(); ++i) {
+                    CheatView view(*this, game.cheats[i]);
+                    index->positions.emplace(DuplicateKey(view.Name(), view.CodeBytes()),
+                                             static_cast<uint32_t>(i));
+                }
+                index->indexedCount = game.cheats.size();
+            }
+            uint64_t key = DuplicateKey(cheat.name, cheat.codeBytes);
+            auto [first, last] = index->positions.equal_range(key);
+            for (auto it = first; it != last; ++it) {
+                if (IsDuplicate(game.cheats[it->second], cheat)) {
+                    return AddCheatOutcome::Skipped;
+                }
+            }
+            game.cheats.push_back(StoreCheat(cheat));
+            index->positions.emplace(key, static_cast<uint32_t>(game.cheats.size() - 1));
+            index->indexedCount = game.cheats.size();
+            return AddCheatOutcome::AddedToGame;
         }
-        key = DuplicateKey(cheat.name, cheat.codes);
-        auto [first, last] = index.positions.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            if (IsDuplicateCheat(game.cheats[it->second], cheat.name, cheat.codes)) {
+        for (const CheatRecord& existing : game.cheats) {
+            if (IsDuplicate(existing, cheat)) {
                 return AddCheatOutcome::Skipped;
             }
         }
-    } else {
-        for (const Cheat& existing : game.cheats) {
-            if (IsDuplicateCheat(existing, cheat.name, cheat.codes)) {
-                return AddCheatOutcome::Skipped;
-            }
-        }
+        game.cheats.push_back(StoreCheat(cheat));
+        return AddCheatOutcome::AddedToGame;
     }
-    cheat.checked = 0;
-    game.cheats.push_back(std::move(cheat));
-    if (useIndex) {
-        index.positions.emplace(key, static_cast<uint32_t>(game.cheats.size() - 1));
-        index.indexedCount = game.cheats.size();
+    // The game name may lie in the append area too: the cheat's texts are placed first, then the
+    // name is looked for again (a copy of it cannot move what is already placed).
+    std::string gameCopy;
+    std::string_view name = gameName;
+    uint32_t unused = 0;
+    if (Inside(gameName, append_, unused)) {
+        gameCopy.assign(gameName);
+        name = gameCopy;
     }
-    return newGame ? AddCheatOutcome::AddedNewGame : AddCheatOutcome::AddedToGame;
+    CheatRecord record = StoreCheat(cheat);
+    GameRecord& game = games_.emplace_back();
+    game.name = Store(name);
+    game.cheats.push_back(record);
+    return AddCheatOutcome::AddedNewGame;
+}
+
+AddCheatOutcome CodeLibrary::AddEncoded(std::string_view gameName, Incoming cheat) {
+    std::string_view game = CutCodeName(gameName);
+    cheat.name = CutCodeName(cheat.name);
+    if (game.empty() || cheat.name.empty()) {
+        return AddCheatOutcome::Rejected;
+    }
+    return AddToGame(FindGame(game), game, cheat);
 }
 
 AddCheatOutcome CodeLibrary::AddCheat(std::string gameName, const Cheat& cheat) {
-    // Copy first: the cheat may live in this very library and move when it grows.
-    return AddCheat(std::move(gameName), Cheat(cheat));
+    std::string codes;
+    EncodeCodes(cheat.codes, codes);
+    return AddEncoded(gameName, Incoming{cheat.name, cheat.notes, codes,
+                                         static_cast<uint32_t>(cheat.codes.size()), cheat.flags});
 }
 
-AddCheatOutcome CodeLibrary::AddCheat(std::string gameName, Cheat&& cheat) {
-    std::string_view game = CutCodeName(gameName);
-    std::string_view name = CutCodeName(cheat.name);
-    if (game.empty() || name.empty()) {
-        return AddCheatOutcome::Rejected;
+AddCheatOutcome CodeLibrary::AddCheat(std::string_view gameName, const CheatView& cheat) {
+    if (&cheat.Library() == this) {
+        // Its texts may move while it is added.
+        return AddCheat(std::string(gameName), cheat.ToCheat());
     }
-    cheat.name.resize(name.size());
-    return AddToGame(FindGame(game), game, std::move(cheat));
+    return AddEncoded(gameName, Incoming{cheat.Name(), cheat.Notes(), cheat.CodeBytes(),
+                                         static_cast<uint32_t>(cheat.CodeCount()), cheat.Flags()});
 }
 
 RemoveCheatOutcome CodeLibrary::RemoveCheat(std::string_view gameName, std::string_view cheatName) {
     size_t gameIndex = FindGame(gameName);
-    if (gameIndex == games.size()) {
+    if (gameIndex == games_.size()) {
         return RemoveCheatOutcome::NoSuchGame;
     }
-    CodeGame& game = games[gameIndex];
+    GameRecord& game = games_[gameIndex];
     for (size_t i = game.cheats.size(); i-- > 0;) {
-        if (!EqualsNoCase(game.cheats[i].name, cheatName)) {
+        if (!EqualsNoCase(Text(game.cheats[i].name), cheatName)) {
             continue;
         }
         if (game.cheats.size() == 1) {
-            games.erase(games.begin() + static_cast<std::ptrdiff_t>(gameIndex));
+            EraseGame(gameIndex);
         } else {
-            game.cheats.erase(game.cheats.begin() + static_cast<std::ptrdiff_t>(i));
-            game.ForgetCheatIndex();
+            RemoveCheatAt(gameIndex, i);
         }
         return RemoveCheatOutcome::Removed;
     }
@@ -156,35 +410,31 @@ void CodeLibrary::SortGames() {
     // first name is greater, without their quadratic cost in a large database. Every list
     // selection asks again, and the library has mostly not changed since: a sorted one is only
     // checked.
-    auto less = [](const CodeGame& a, const CodeGame& b) {
-        return CompareNoCase(a.name, b.name) < 0;
+    auto less = [this](const GameRecord& a, const GameRecord& b) {
+        return CompareNoCase(Text(a.name), Text(b.name)) < 0;
     };
-    if (!std::is_sorted(games.begin(), games.end(), less)) {
-        std::stable_sort(games.begin(), games.end(), less);
+    if (!std::is_sorted(games_.begin(), games_.end(), less)) {
+        std::stable_sort(games_.begin(), games_.end(), less);
     }
 }
 
 void CodeLibrary::ToggleGameChecks(size_t index) {
-    if (index >= games.size()) {
+    if (index >= games_.size()) {
         return;
     }
-    CodeGame& game = games[index];
+    GameRecord& game = games_[index];
     bool allChecked = std::all_of(game.cheats.begin(), game.cheats.end(),
-                                  [](const Cheat& cheat) { return cheat.checked == 1; });
-    for (Cheat& cheat : game.cheats) {
+                                  [](const CheatRecord& cheat) { return cheat.checked == 1; });
+    for (CheatRecord& cheat : game.cheats) {
         cheat.checked = allChecked ? 0 : 1;
     }
     game.checkState = allChecked ? 0 : 1;
 }
 
 void CodeLibrary::ToggleAllChecks() {
-    size_t total = 0;
-    for (const CodeGame& game : games) {
-        total += game.cheats.size();
-    }
-    bool allChecked = static_cast<size_t>(CountChecked()) == total;
-    for (CodeGame& game : games) {
-        for (Cheat& cheat : game.cheats) {
+    bool allChecked = static_cast<size_t>(CountChecked()) == CheatCount();
+    for (GameRecord& game : games_) {
+        for (CheatRecord& cheat : game.cheats) {
             cheat.checked = allChecked ? 0 : 1;
         }
         game.checkState = allChecked ? 0 : 1;
@@ -193,13 +443,48 @@ void CodeLibrary::ToggleAllChecks() {
 
 int CodeLibrary::CountChecked() const {
     int count = 0;
-    for (const CodeGame& game : games) {
-        for (const Cheat& cheat : game.cheats) {
+    for (const GameRecord& game : games_) {
+        for (const CheatRecord& cheat : game.cheats) {
             count += cheat.checked == 1 ? 1 : 0;
         }
     }
     return count;
 }
+
+void CodeLibrary::SetCheatChecked(size_t game, size_t cheat, int32_t checked) {
+    games_[game].cheats[cheat].checked = checked;
+}
+
+void CodeLibrary::SetCheckState(size_t game, int32_t state) {
+    games_[game].checkState = state;
+}
+
+void CodeLibrary::RenameGame(size_t game, std::string_view name) {
+    std::string copy(name);  // it may be this library's own text, which storing can move
+    games_[game].name = Store(copy);
+}
+
+void CodeLibrary::ReplaceCheat(size_t game, size_t cheat, const Cheat& with) {
+    std::string codes;
+    EncodeCodes(with.codes, codes);
+    CheatRecord record = StoreCheat(Incoming{with.name, with.notes, codes,
+                                             static_cast<uint32_t>(with.codes.size()), with.flags});
+    record.checked = with.checked;
+    games_[game].cheats[cheat] = record;
+    games_[game].cache.index.reset();
+}
+
+void CodeLibrary::RemoveCheatAt(size_t game, size_t cheat) {
+    std::vector<CheatRecord>& cheats = games_[game].cheats;
+    cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(cheat));
+    games_[game].cache.index.reset();
+}
+
+void CodeLibrary::EraseGame(size_t game) {
+    games_.erase(games_.begin() + static_cast<std::ptrdiff_t>(game));
+}
+
+// ---- Copying and deleting checked cheats
 
 namespace {
 
@@ -212,10 +497,12 @@ void CopyCheats(const CodeLibrary& from, CodeLibrary& to, Pick pick) {
         return;
     }
     CheatAdder adder(to);
-    for (const CodeGame& game : from.games) {
-        for (const Cheat& cheat : game.cheats) {
+    for (size_t g = 0; g < from.GameCount(); ++g) {
+        GameView game = from.Game(g);
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            CheatView cheat = game.CheatAt(c);
             if (pick(cheat)) {
-                adder.Add(game.name, cheat);
+                adder.Add(game.Name(), cheat);
             }
         }
     }
@@ -224,11 +511,11 @@ void CopyCheats(const CodeLibrary& from, CodeLibrary& to, Pick pick) {
 }  // namespace
 
 void CopyCheckedCheats(const CodeLibrary& from, CodeLibrary& to) {
-    CopyCheats(from, to, [](const Cheat& cheat) { return cheat.checked == 1; });
+    CopyCheats(from, to, [](const CheatView& cheat) { return cheat.Checked() == 1; });
 }
 
 void CopyAllCheats(const CodeLibrary& from, CodeLibrary& to) {
-    CopyCheats(from, to, [](const Cheat&) { return true; });
+    CopyCheats(from, to, [](const CheatView&) { return true; });
 }
 
 namespace {
@@ -239,13 +526,13 @@ namespace {
 // end like a stack.
 class RemovalStacks {
   public:
-    explicit RemovalStacks(const CodeGame& game) : game_(game) {
-        order_.resize(game.cheats.size());
+    explicit RemovalStacks(GameView game) : game_(game) {
+        order_.resize(game.CheatCount());
         for (uint32_t i = 0; i < order_.size(); ++i) {
             order_[i] = i;
         }
         std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-            return CompareNoCase(game.cheats[a].name, game.cheats[b].name) < 0;
+            return CompareNoCase(NameAt(a), NameAt(b)) < 0;
         });
         end_.assign(order_.size(), kUntouched);
         removed_.assign(order_.size(), 0);
@@ -255,18 +542,16 @@ class RemovalStacks {
     // The position of the cheat RemoveCheat would remove for this name, now marked removed;
     // false when the game holds no live cheat of that name.
     bool TakeLast(std::string_view name, uint32_t& position) {
-        auto less = [&](uint32_t a, std::string_view b) {
-            return CompareNoCase(game_.cheats[a].name, b) < 0;
-        };
+        auto less = [&](uint32_t a, std::string_view b) { return CompareNoCase(NameAt(a), b) < 0; };
         auto first = std::lower_bound(order_.begin(), order_.end(), name, less);
-        if (first == order_.end() || !EqualsNoCase(game_.cheats[*first].name, name)) {
+        if (first == order_.end() || !EqualsNoCase(NameAt(*first), name)) {
             return false;
         }
         size_t lo = static_cast<size_t>(first - order_.begin());
         size_t top = end_[lo];
         if (top == kUntouched) {
             top = lo;
-            while (top < order_.size() && EqualsNoCase(game_.cheats[order_[top]].name, name)) {
+            while (top < order_.size() && EqualsNoCase(NameAt(order_[top]), name)) {
                 ++top;
             }
         }
@@ -284,8 +569,10 @@ class RemovalStacks {
     const std::vector<char>& Removed() const { return removed_; }
 
   private:
+    std::string_view NameAt(uint32_t i) const { return game_.CheatAt(i).Name(); }
+
     static constexpr uint32_t kUntouched = UINT32_MAX;
-    const CodeGame& game_;
+    GameView game_;
     std::vector<uint32_t> order_;
     std::vector<uint32_t> end_;  // per run start: one past its last live entry
     std::vector<char> removed_;
@@ -299,15 +586,15 @@ void DeleteCheckedCheats(CodeLibrary& library) {
     // calling RemoveCheat for each in turn, without its scans: RemoveCheat reaches only the first
     // remaining game of a name (ignoring case), so games are taken by groups of one folded name,
     // and within a game the cheat it removes is found through RemovalStacks.
-    std::vector<CodeGame>& games = library.games;
+    std::vector<GameRecord>& games = library.games_;
     std::unordered_map<std::string, std::vector<size_t>> groups;
     bool anyChecked = false;
     for (size_t g = 0; g < games.size(); ++g) {
-        const std::vector<Cheat>& cheats = games[g].cheats;
+        const std::vector<CheatRecord>& cheats = games[g].cheats;
         bool checked = std::any_of(cheats.begin(), cheats.end(),
-                                   [](const Cheat& cheat) { return cheat.checked == 1; });
+                                   [](const CheatRecord& cheat) { return cheat.checked == 1; });
         anyChecked = anyChecked || checked;
-        groups[ToLower1252(games[g].name)].push_back(g);
+        groups[ToLower1252(library.Text(games[g].name))].push_back(g);
     }
     if (anyChecked) {
         std::vector<char> gameRemoved(games.size(), 0);
@@ -315,9 +602,9 @@ void DeleteCheckedCheats(CodeLibrary& library) {
         for (auto& [folded, members] : groups) {
             std::vector<std::string_view> names;  // the checked cheats' names, in library order
             for (size_t g : members) {
-                for (const Cheat& cheat : games[g].cheats) {
+                for (const CheatRecord& cheat : games[g].cheats) {
                     if (cheat.checked == 1) {
-                        names.emplace_back(cheat.name);
+                        names.push_back(library.Text(cheat.name));
                     }
                 }
             }
@@ -328,7 +615,7 @@ void DeleteCheckedCheats(CodeLibrary& library) {
                 }
                 size_t g = members[current];
                 if (!stacks[g]) {
-                    stacks[g] = std::make_unique<RemovalStacks>(games[g]);
+                    stacks[g] = std::make_unique<RemovalStacks>(library.Game(g));
                 }
                 uint32_t position = 0;
                 bool wasOnly = stacks[g]->Live() == 1;
@@ -343,19 +630,16 @@ void DeleteCheckedCheats(CodeLibrary& library) {
                 continue;
             }
             const std::vector<char>& removed = stacks[g]->Removed();
-            std::vector<Cheat>& cheats = games[g].cheats;
+            std::vector<CheatRecord>& cheats = games[g].cheats;
             size_t kept = 0;
             for (size_t i = 0; i < cheats.size(); ++i) {
                 if (!removed[i]) {
-                    if (kept != i) {
-                        cheats[kept] = std::move(cheats[i]);
-                    }
-                    ++kept;
+                    cheats[kept++] = cheats[i];
                 }
             }
             if (kept != cheats.size()) {
                 cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(kept), cheats.end());
-                games[g].ForgetCheatIndex();
+                games[g].cache.index.reset();
             }
         }
         stacks.clear();
@@ -370,7 +654,7 @@ void DeleteCheckedCheats(CodeLibrary& library) {
         }
         games.erase(games.begin() + static_cast<std::ptrdiff_t>(kept), games.end());
     }
-    for (CodeGame& game : games) {
+    for (GameRecord& game : games) {
         game.checkState = 0;
     }
 }

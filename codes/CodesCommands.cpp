@@ -22,40 +22,44 @@ void Pause(int firstMs) {
 }
 
 bool HasChecked(const CodeLibrary& library) {
-    return !library.games.empty() && library.CountChecked() > 0;
+    return !library.Empty() && library.CountChecked() > 0;
 }
 
 // The question before deleting the checked cheats of a library, with what will go.
 std::string DeleteCheatsQuestion(int questionId, const CodeLibrary& library) {
     CheckedSummary summary;
     std::vector<std::string> names;
-    for (const CodeGame& game : library.games) {
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
         names.clear();
-        for (const Cheat& cheat : game.cheats) {
-            if (cheat.checked == 1) {
-                names.push_back(cheat.name);
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            CheatView cheat = game.CheatAt(c);
+            if (cheat.Checked() == 1) {
+                names.emplace_back(cheat.Name());
             }
         }
-        AddCheckedGame(summary, game.name, names);
+        AddCheckedGame(summary, std::string(game.Name()), names);
     }
     return DeleteQuestionText(LoadString(questionId), summary, NamedString("DeleteOneCode"),
                               NamedString("DeleteManyCodes"));
 }
 
 bool ValidCheat(const CodeLibrary& library, int gameIndex, int cheatIndex) {
-    if (gameIndex < 0 || static_cast<size_t>(gameIndex) >= library.games.size()) {
+    if (gameIndex < 0 || static_cast<size_t>(gameIndex) >= library.GameCount()) {
         return false;
     }
-    const CodeGame& game = library.games[static_cast<size_t>(gameIndex)];
-    return cheatIndex >= 0 && static_cast<size_t>(cheatIndex) < game.cheats.size();
+    GameView game = library.Game(static_cast<size_t>(gameIndex));
+    return cheatIndex >= 0 && static_cast<size_t>(cheatIndex) < game.CheatCount();
 }
 
-CodeEntryFields FieldsOf(const CodeGame& game, const Cheat& cheat) {
+CodeEntryFields FieldsOf(const CodeLibrary& library, size_t gameIndex, size_t cheatIndex) {
+    GameView game = library.Game(gameIndex);
+    Cheat cheat = game.CheatAt(cheatIndex).ToCheat();
     CodeEntryFields fields;
-    fields.gameName = game.name;
-    fields.cheatName = cheat.name;
-    fields.codes = cheat.codes;
-    fields.notes = cheat.notes;
+    fields.gameName = game.Name();
+    fields.cheatName = std::move(cheat.name);
+    fields.codes = std::move(cheat.codes);
+    fields.notes = std::move(cheat.notes);
     fields.flags = cheat.flags;
     return fields;
 }
@@ -185,7 +189,7 @@ CodesCommandEffects RunSendChecked(int source, CodesLibraries& libraries,
     }
     CodeLibrary checked;
     CopyCheckedCheats(*from, checked);
-    if (checked.games.empty()) {
+    if (checked.Empty()) {
         return effects;
     }
     switch (ShowSendMenu()) {
@@ -269,15 +273,15 @@ CodesCommandEffects RunImportCodes(int source, CodesLibraries& libraries,
 bool AskRenameGame(CodeLibrary& library, int gameIndex) {
     Interaction* interaction = CurrentInteraction();
     if (interaction == nullptr || gameIndex < 0 ||
-        static_cast<size_t>(gameIndex) >= library.games.size()) {
+        static_cast<size_t>(gameIndex) >= library.GameCount()) {
         return false;
     }
-    CodeGame& game = library.games[static_cast<size_t>(gameIndex)];
-    std::optional<std::string> name = interaction->AskGameName(game.name);
+    const size_t g = static_cast<size_t>(gameIndex);
+    std::optional<std::string> name = interaction->AskGameName(std::string(library.Game(g).Name()));
     if (!name || name->empty()) {
         return false;
     }
-    game.name = *name;
+    library.RenameGame(g, *name);
     return true;
 }
 
@@ -287,28 +291,25 @@ bool AskEditCheat(CodeLibrary& library, int gameIndex, int cheatIndex) {
     }
     const size_t g = static_cast<size_t>(gameIndex);
     const size_t c = static_cast<size_t>(cheatIndex);
-    std::optional<CodeEntryFields> edited =
-        AskCheat(FieldsOf(library.games[g], library.games[g].cheats[c]));
+    std::optional<CodeEntryFields> edited = AskCheat(FieldsOf(library, g, c));
     if (!edited) {
         return false;
     }
     // The cheat shown is the one taken out, even when the game holds another of the same name.
-    CodeGame& game = library.games[g];
-    game.cheats.erase(game.cheats.begin() + static_cast<std::ptrdiff_t>(c));
-    game.ForgetCheatIndex();
-    if (game.cheats.empty()) {
-        library.games.erase(library.games.begin() + static_cast<std::ptrdiff_t>(g));
+    library.RemoveCheatAt(g, c);
+    if (library.Game(g).CheatCount() == 0) {
+        library.EraseGame(g);
     }
     library.AddCheat(edited->gameName, CheatOf(*edited));
     return true;
 }
 
 bool AskNewCheat(CodeLibrary& library, int gameIndex) {
-    if (gameIndex < 0 || static_cast<size_t>(gameIndex) >= library.games.size()) {
+    if (gameIndex < 0 || static_cast<size_t>(gameIndex) >= library.GameCount()) {
         return false;
     }
     CodeEntryFields fields;
-    fields.gameName = library.games[static_cast<size_t>(gameIndex)].name;
+    fields.gameName = library.Game(static_cast<size_t>(gameIndex)).Name();
     fields.gameNameLocked = true;
     std::optional<CodeEntryFields> entered = AskCheat(fields);
     if (!entered) {
@@ -322,34 +323,30 @@ void ShowCheatReadOnly(const CodeLibrary& library, int gameIndex, int cheatIndex
     if (!ValidCheat(library, gameIndex, cheatIndex)) {
         return;
     }
-    const CodeGame& game = library.games[static_cast<size_t>(gameIndex)];
-    CodeEntryFields fields = FieldsOf(game, game.cheats[static_cast<size_t>(cheatIndex)]);
+    CodeEntryFields fields =
+        FieldsOf(library, static_cast<size_t>(gameIndex), static_cast<size_t>(cheatIndex));
     fields.viewOnly = true;
     AskCheat(fields);
 }
 
-void SetGameCheckState(CodeGame& game, int state) {
-    game.checkState = state;
-    for (Cheat& cheat : game.cheats) {
-        cheat.checked = state;
+void SetGameCheckState(CodeLibrary& library, size_t gameIndex, int state) {
+    library.SetCheckState(gameIndex, state);
+    for (size_t c = 0; c < library.Game(gameIndex).CheatCount(); ++c) {
+        library.SetCheatChecked(gameIndex, c, state);
     }
 }
 
-int UpdateGameCheckState(CodeGame& game) {
+int UpdateGameCheckState(CodeLibrary& library, size_t gameIndex) {
+    GameView game = library.Game(gameIndex);
     size_t checked = 0;
-    for (const Cheat& cheat : game.cheats) {
-        if (cheat.checked == 1) {
+    for (size_t c = 0; c < game.CheatCount(); ++c) {
+        if (game.CheatAt(c).Checked() == 1) {
             ++checked;
         }
     }
-    if (checked == 0) {
-        game.checkState = 0;
-    } else if (checked == game.cheats.size()) {
-        game.checkState = 1;
-    } else {
-        game.checkState = 2;
-    }
-    return game.checkState;
+    int state = checked == 0 ? 0 : checked == game.CheatCount() ? 1 : 2;
+    library.SetCheckState(gameIndex, state);
+    return state;
 }
 
 }  // namespace kx

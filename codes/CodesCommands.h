@@ -6,6 +6,7 @@
 // refreshes first, since a refresh sorts the cartridge list, and the write last, since from then
 // on only the write worker touches that list.
 
+#include <cstddef>
 #include <string>
 
 #include "codes/CodeLibrary.h"
@@ -88,9 +89,9 @@ void ShowCheatReadOnly(const CodeLibrary& library, int gameIndex, int cheatIndex
 // ---- Check states between a game and its cheats.
 
 // The user set a game's box: every cheat takes that state.
-void SetGameCheckState(CodeGame& game, int state);
+void SetGameCheckState(CodeLibrary& library, size_t gameIndex, int state);
 // The cheats' boxes changed: the game's state becomes 0 (none checked or no cheats), 1 (all)
 // or 2 (some). Returns it.
-int UpdateGameCheckState(CodeGame& game);
+int UpdateGameCheckState(CodeLibrary& library, size_t gameIndex);
 
 }  // namespace kx

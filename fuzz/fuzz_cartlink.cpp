@@ -170,10 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.link = &link;
     ReadCodeListWorker(list);
     size_t kept = 0;
-    for (const CodeGame& game : library.games) {
-        kept += 1 + game.cheats.size();
-        for (const Cheat& cheat : game.cheats) {
-            kept += cheat.codes.size();
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        kept += 1 + game.CheatCount();
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
+            kept += game.CheatAt(c).CodeCount();
         }
     }
     if (kept > kMaxCodeListWords) {

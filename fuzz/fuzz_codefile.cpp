@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kx::CodeLibrary before = library;
 
     if (kx::ReadCodeFileBytes(bytes, library) != kx::CodeFileStatus::Ok) {
-        if (!(library.games == before.games) || library.fileBytes != before.fileBytes) {
+        if (!(library.Games() == before.Games()) || library.fileBytes != before.fileBytes) {
             std::abort();
         }
         return 0;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string once = kx::WriteCodeFileBytes(library, kx::CodeFileLayout::Current);
     kx::CodeLibrary again;
     if (kx::ReadCodeFileBytes(once, again) != kx::CodeFileStatus::Ok ||
-        !(again.games == library.games) ||
+        !(again.Games() == library.Games()) ||
         kx::WriteCodeFileBytes(again, kx::CodeFileLayout::Current) != once) {
         std::abort();
     }

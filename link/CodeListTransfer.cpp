@@ -92,11 +92,8 @@ void NoteShortfall(const CodeTransferParams& params, uint32_t games, uint32_t ch
     if (!params.shortfall) {
         return;
     }
-    uint32_t keptGames = static_cast<uint32_t>(params.library->games.size());
-    uint32_t keptCheats = 0;
-    for (const CodeGame& game : params.library->games) {
-        keptCheats += static_cast<uint32_t>(game.cheats.size());
-    }
+    uint32_t keptGames = static_cast<uint32_t>(params.library->GameCount());
+    uint32_t keptCheats = static_cast<uint32_t>(params.library->CheatCount());
     params.shortfall->games = games > keptGames ? games - keptGames : 0;
     params.shortfall->cheats = cheats > keptCheats ? cheats - keptCheats : 0;
 }
@@ -141,13 +138,15 @@ void SendName(DeviceLink& link, const std::string& name, uint32_t word0) {
     }
 }
 
-void SendCheat(DeviceLink& link, const Cheat& cheat) {
-    uint32_t header = CheatHeaderWord(cheat);
-    SendName(link, cheat.name, header);
+void SendCheat(DeviceLink& link, const CheatView& cheat) {
+    uint32_t header = CheatHeaderWord(cheat.Name(), cheat.CodeCount(), cheat.Flags());
+    SendName(link, std::string(cheat.Name()), header);
     size_t words = header & kCheatWordCountMask;
+    CodeLines::iterator line = cheat.Codes().begin();
     for (size_t j = 0; j < words; j += 2) {
-        uint32_t second = j + 1 < words ? CodeWordOfText(cheat.codes[j + 1]) : 0;
-        ExchangePacket(link, Packet::FromWords(CodeWordOfText(cheat.codes[j]), second));
+        uint32_t first = ParseCodeWord(*line++);
+        uint32_t second = j + 1 < words ? ParseCodeWord(*line++) : 0;
+        ExchangePacket(link, Packet::FromWords(first, second));
     }
 }
 
@@ -156,17 +155,18 @@ void WriteList(DeviceLink& link, const CodeTransferParams& params, uint32_t tota
         return;
     }
     const CodeLibrary& library = *params.library;
-    uint32_t games = static_cast<uint32_t>(library.games.size());
+    uint32_t games = static_cast<uint32_t>(library.GameCount());
     ExchangePacket(link, Packet::FromWords(games, 0));
     uint32_t index = 0;
     uint32_t cheatSum = 0;
-    for (const CodeGame& game : library.games) {
-        uint32_t cheats = static_cast<uint32_t>(game.cheats.size());
-        SendName(link, game.name, cheats);
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        GameView game = library.Game(g);
+        uint32_t cheats = static_cast<uint32_t>(game.CheatCount());
+        SendName(link, std::string(game.Name()), cheats);
         cheatSum += cheats;
-        for (const Cheat& cheat : game.cheats) {
+        for (size_t c = 0; c < game.CheatCount(); ++c) {
             PostCheatProgress(params.progress, "WritingCodeList", index, total);
-            SendCheat(link, cheat);
+            SendCheat(link, game.CheatAt(c));
             ++index;
         }
     }
@@ -217,19 +217,22 @@ std::string CodeTextOfWord(uint32_t word) {
     return text;
 }
 
-uint32_t CheatHeaderWord(const Cheat& cheat) {
+uint32_t CheatHeaderWord(std::string_view name, size_t codeCount, uint32_t flags) {
     // More code words than the header can count are left off, so that what is sent always
     // matches the count the cartridge expects.
-    uint32_t header = static_cast<uint32_t>(std::min<size_t>(cheat.codes.size(), 0xFFFF));
-    const std::string& name = cheat.name;
+    uint32_t header = static_cast<uint32_t>(std::min<size_t>(codeCount, 0xFFFF));
     if (name.size() >= 3 && name[0] == '(' && (name[1] == 'm' || name[1] == 'M') &&
         name[2] == ')') {
         header |= kCheatMasterCodeBit;
     }
-    if (cheat.flags != 0) {
+    if (flags != 0) {
         header |= kCheatFlagBit;
     }
     return header;
+}
+
+uint32_t CheatHeaderWord(const Cheat& cheat) {
+    return CheatHeaderWord(cheat.name, cheat.codes.size(), cheat.flags);
 }
 
 void ReadCodeListWorker(const CodeTransferParams& params) {
@@ -243,10 +246,7 @@ void ReadCodeListWorker(const CodeTransferParams& params) {
 }
 
 void WriteCodeListWorker(const CodeTransferParams& params) {
-    uint32_t total = 0;
-    for (const CodeGame& game : params.library->games) {
-        total += static_cast<uint32_t>(game.cheats.size());
-    }
+    uint32_t total = static_cast<uint32_t>(params.library->CheatCount());
     if (params.written) {
         *params.written = false;
     }

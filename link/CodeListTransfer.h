@@ -4,7 +4,9 @@
 // fetched for the main window's statistics.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 
 #include "codes/CodeLibrary.h"
@@ -83,5 +85,6 @@ std::string ShortfallQuestion(const CartListShortfall& shortfall);
 std::string CodeTextOfWord(uint32_t word);
 // The header word written for a cheat: word count, the master bit, the flag bit.
 uint32_t CheatHeaderWord(const Cheat& cheat);
+uint32_t CheatHeaderWord(std::string_view name, size_t codeCount, uint32_t flags);
 
 }  // namespace kx

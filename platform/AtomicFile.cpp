@@ -280,8 +280,27 @@ ReadFileStatus ReadRegularFile(const std::string& path, std::string& bytes, uint
         ::close(fd);
         return ReadFileStatus::kTooLarge;
     }
+    // Straight into the string at the size the file has, in as few calls as the kernel allows;
+    // a file that grows meanwhile is read on to its end.
+    size_t expected = static_cast<size_t>(info.st_size);
     bytes.clear();
-    bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.resize(expected);
+    size_t done = 0;
+    while (done < expected) {
+        ssize_t n = ::read(fd, bytes.data() + done, expected - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return ReadFileStatus::kCannotOpen;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -74,14 +74,14 @@ TEST_F(AppMergeCodeFileTest, CheatsAreMergedIntoTheDatabaseAndWritten) {
     ASSERT_TRUE(file.SaveCodeFile(dir_.File("In.qbc")));
 
     ASSERT_TRUE(MergeCodeFileIntoPcDatabase(dir_.File("In.qbc")));
-    ASSERT_EQ(PcCodeDatabase.games.size(), 2u);
-    EXPECT_EQ(PcCodeDatabase.games[0].cheats.size(), 2u);
-    EXPECT_EQ(PcCodeDatabase.games[1].name, "Golden Sun");
+    ASSERT_EQ(PcCodeDatabase.Games().size(), 2u);
+    EXPECT_EQ(PcCodeDatabase.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(PcCodeDatabase.Games()[1].name, "Golden Sun");
 
     CodeLibrary onDisk;
     ASSERT_EQ(ReadCodeFileBytes(ReadFileOrEmpty(dir_.File("PCDatabase.qbc")), onDisk),
               CodeFileStatus::Ok);
-    EXPECT_EQ(onDisk.games.size(), 2u);
+    EXPECT_EQ(onDisk.Games().size(), 2u);
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 
@@ -89,7 +89,7 @@ TEST_F(AppMergeCodeFileTest, ARefusedFileLeavesTheDatabaseFileAlone) {
     PcCodeDatabase.AddCheat("Metroid", MakeCheat("Max Missiles", "12345678"));
     WriteFileOrFail(dir_.File("Broken.qbc"), "QuarnibusCODES\x01");
     EXPECT_FALSE(MergeCodeFileIntoPcDatabase(dir_.File("Broken.qbc")));
-    EXPECT_EQ(PcCodeDatabase.games.size(), 1u);
+    EXPECT_EQ(PcCodeDatabase.Games().size(), 1u);
     EXPECT_EQ(ReadFileOrEmpty(dir_.File("PCDatabase.qbc")), "");
     EXPECT_GE(prompt_.Count(), 1u);
 }

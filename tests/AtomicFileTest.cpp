@@ -325,7 +325,7 @@ TEST_F(NotAFileTest, CodeFileReaderRefusesPipesDevicesAndHugeFiles) {
     prompt_.Clear();
     EXPECT_FALSE(LoadCodeFile(library, Huge()));
     EXPECT_TRUE(prompt_.SawId(262));
-    EXPECT_TRUE(library.games.empty());
+    EXPECT_TRUE(library.Games().empty());
 }
 
 TEST_F(NotAFileTest, SaveFileReaderRefusesPipesDevicesAndHugeFiles) {

@@ -48,7 +48,8 @@ TEST_F(CodeCliTest, ShowPrintsTheLibraryInFileOrderAsJson) {
     library.AddCheat("Zelda", cheat);
     cheat.codes.pop_back();
     library.AddCheat("Alpha", cheat);
-    library.games[1].cheats[0].flags = 0;
+    cheat.flags = 0;
+    library.ReplaceCheat(1, 0, cheat);
     ASSERT_TRUE(library.SaveCodeFile(dir_.File("in.qbc")));
 
     CliRun run = Cli("--json codes show '" + dir_.File("in.qbc") + "'");

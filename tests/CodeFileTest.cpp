@@ -87,7 +87,7 @@ TEST_F(CodeFileTest, WorkedExamplesAreWrittenByteForByte) {
 
         CodeLibrary loaded;
         EXPECT_TRUE(loaded.LoadCodeFile(dir_.File(c.name)));
-        EXPECT_EQ(loaded.games, library.games) << c.name;
+        EXPECT_EQ(loaded.Games(), library.Games()) << c.name;
     }
     EXPECT_EQ(prompt_.Count(), 0u);
 }
@@ -98,20 +98,21 @@ TEST_F(CodeFileTest, RoundTripsKeepEverythingTheLayoutStores) {
     library.AddCheat("Game \xC9t\xE9", MakeCheat("With notes", {"12345678"}, "line 1\r\nline 2"));
     library.AddCheat("Game \xC9t\xE9", MakeCheat("No codes", {}));
     library.AddCheat("Second", MakeCheat("Odd count", {"aaaaaaaa", "bbbbbbbb", "cccccccc"}));
-    library.games[0].cheats[0].checked = 1;
+    library.SetCheatChecked(0, 0, 1);
 
     CodeLibrary current;
     ASSERT_TRUE(library.SaveCodeFile(dir_.File("a.qbc")));
     ASSERT_TRUE(current.LoadCodeFile(dir_.File("a.qbc")));
-    library.games[0].cheats[0].checked = 0;
-    EXPECT_EQ(current.games, library.games);
+    library.SetCheatChecked(0, 0, 0);
+    EXPECT_EQ(current.Games(), library.Games());
     EXPECT_EQ(current.fileBytes, library.fileBytes);
 
     CodeLibrary old;
     ASSERT_TRUE(library.SaveCodeFile(dir_.File("a.kxc")));
     ASSERT_TRUE(old.LoadCodeFile(dir_.File("a.kxc")));
-    library.games[0].cheats[1].notes.clear();  // the old layout has no notes
-    EXPECT_EQ(old.games, library.games);
+    std::vector<CodeGame> withoutNotes = library.Games();
+    withoutNotes[0].cheats[1].notes.clear();  // the old layout has no notes
+    EXPECT_EQ(old.Games(), withoutNotes);
     EXPECT_EQ(old.fileBytes, 0u);  // reading the old layout leaves it as it was
     EXPECT_EQ(prompt_.Count(), 0u);
 }
@@ -123,16 +124,16 @@ TEST_F(CodeFileTest, CurrentLayoutReplacesAndOldLayoutMerges) {
     library.fileBytes = 5;
     WriteFileOrFail(dir_.File("old"), kExampleOld);
     ASSERT_TRUE(library.LoadCodeFile(dir_.File("old")));
-    ASSERT_EQ(library.games.size(), 2u);
-    EXPECT_EQ(library.games[0].name, "AB");
-    EXPECT_EQ(library.games[0].cheats.size(), 2u);
+    ASSERT_EQ(library.Games().size(), 2u);
+    EXPECT_EQ(library.Games()[0].name, "AB");
+    EXPECT_EQ(library.Games()[0].cheats.size(), 2u);
     EXPECT_EQ(library.fileBytes, 5u);
     ASSERT_TRUE(library.LoadCodeFile(dir_.File("old")));  // the same cheats again: skipped
-    EXPECT_EQ(library.games[0].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[0].cheats.size(), 2u);
 
     WriteFileOrFail(dir_.File("new"), kExampleCurrent);
     ASSERT_TRUE(library.LoadCodeFile(dir_.File("new")));
-    EXPECT_EQ(library.games, ExampleLibrary().games);
+    EXPECT_EQ(library.Games(), ExampleLibrary().Games());
     EXPECT_EQ(library.fileBytes, 73u);
 }
 
@@ -151,8 +152,8 @@ TEST_F(CodeFileTest, ReaderPassesEveryCheatThroughAddCheat) {
     WriteFileOrFail(dir_.File("f.qbc"), file);
     CodeLibrary library;
     ASSERT_TRUE(library.LoadCodeFile(dir_.File("f.qbc")));
-    ASSERT_EQ(library.games.size(), 1u);
-    const CodeGame& game = library.games[0];
+    ASSERT_EQ(library.Games().size(), 1u);
+    const CodeGame game = library.Games()[0];
     EXPECT_EQ(game.name, "A very long game nam");
     ASSERT_EQ(game.cheats.size(), 3u);
     EXPECT_EQ(game.cheats[0].notes, "notes");
@@ -186,9 +187,9 @@ TEST_F(CodeFileTest, LargeGamesWithRepeatsLoadAsAddCheatWouldFillThem) {
     WriteFileOrFail(dir_.File("big.qbc"), Header() + U32(3) + games);
     CodeLibrary library;
     ASSERT_TRUE(library.LoadCodeFile(dir_.File("big.qbc")));
-    EXPECT_EQ(library.games, model.games);
-    ASSERT_EQ(library.games.size(), 2u);
-    EXPECT_LT(library.games[0].cheats.size(), 50u);  // the repeats were dropped
+    EXPECT_EQ(library.Games(), model.Games());
+    ASSERT_EQ(library.Games().size(), 2u);
+    EXPECT_LT(library.Games()[0].cheats.size(), 50u);  // the repeats were dropped
 }
 
 TEST_F(CodeFileTest, VersionAndMagicDecideWhatIsRead) {
@@ -220,12 +221,12 @@ TEST_F(CodeFileTest, VersionAndMagicDecideWhatIsRead) {
         EXPECT_EQ(library.LoadCodeFile(dir_.File("v.qbc")), c.message == 0);
         if (c.message == 0) {
             EXPECT_EQ(prompt_.Count(), 0u);
-            ASSERT_EQ(library.games.size(), 1u);
-            EXPECT_EQ(library.games[0].name, "G");
+            ASSERT_EQ(library.Games().size(), 1u);
+            EXPECT_EQ(library.Games()[0].name, "G");
             continue;
         }
         EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(c.message)});
-        EXPECT_EQ(library.games, ExampleLibrary().games);
+        EXPECT_EQ(library.Games(), ExampleLibrary().Games());
         EXPECT_EQ(library.fileBytes, 9u);
     }
 }
@@ -238,7 +239,7 @@ TEST_F(CodeFileTest, MissingFileShows261WithThePath) {
               (std::vector<std::string>{
                   "Can't open code file '" + dir_.File("missing.qbc") + "' for input",
                   "Can't open code file '" + dir_.Path() + "' for input"}));
-    EXPECT_EQ(library.games, ExampleLibrary().games);
+    EXPECT_EQ(library.Games(), ExampleLibrary().Games());
 }
 
 // Every cut of a valid file, and fields made negative or huge, are refused with 262 and leave
@@ -273,16 +274,16 @@ TEST_F(CodeFileTest, CorruptFilesAreRefusedAndChangeNothing) {
     for (const std::string& bytes : bad) {
         prompt_.Clear();
         CodeLibrary library = ExampleLibrary();
-        library.games[0].cheats[0].checked = 1;
+        library.SetCheatChecked(0, 0, 1);
         CodeLibrary before = library;
         EXPECT_EQ(ReadCodeFileBytes(bytes, library), CodeFileStatus::NotValid) << bytes.size();
-        EXPECT_EQ(library.games, before.games);
+        EXPECT_EQ(library.Games(), before.Games());
         EXPECT_EQ(library.fileBytes, before.fileBytes);
 
         WriteFileOrFail(dir_.File("bad.qbc"), bytes);
         EXPECT_FALSE(library.LoadCodeFile(dir_.File("bad.qbc")));
         EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(262)});
-        EXPECT_EQ(library.games, before.games);
+        EXPECT_EQ(library.Games(), before.Games());
     }
 }
 
@@ -308,10 +309,10 @@ TEST_F(CodeFileTest, OldLayoutTruncatesLongListsWithOneMessageEach) {
 
     CodeLibrary back;
     ASSERT_TRUE(back.LoadCodeFile(dir_.File("t.KXC")));
-    EXPECT_EQ(back.games[0].cheats[0].codes.size(), 127u);
-    EXPECT_EQ(back.games[0].cheats[1].codes, std::vector<std::string>{"00000001"});
-    EXPECT_EQ(back.games[1].cheats.size(), 255u);
-    EXPECT_EQ(back.games[1].cheats.back().name, "c254");
+    EXPECT_EQ(back.Games()[0].cheats[0].codes.size(), 127u);
+    EXPECT_EQ(back.Games()[0].cheats[1].codes, std::vector<std::string>{"00000001"});
+    EXPECT_EQ(back.Games()[1].cheats.size(), 255u);
+    EXPECT_EQ(back.Games()[1].cheats.back().name, "c254");
 }
 
 TEST_F(CodeFileTest, OldLayoutWordsAndFlags) {
@@ -322,13 +323,15 @@ TEST_F(CodeFileTest, OldLayoutWordsAndFlags) {
         "KXCF" + U32(1) + Bytes({'G', 0, 2, 'a', 0, 0x01, 0, 0, 0xAB, 0xCD, 'b', 0, 0x80}));
     CodeLibrary library;
     ASSERT_TRUE(library.LoadCodeFile(dir_.File("w.kxc")));
-    ASSERT_EQ(library.games[0].cheats.size(), 2u);
-    EXPECT_EQ(library.games[0].cheats[0].codes, std::vector<std::string>{"0000abcd"});
-    EXPECT_EQ(library.games[0].cheats[0].flags, 0u);
-    EXPECT_EQ(library.games[0].cheats[1].flags, 1u);
-    EXPECT_TRUE(library.games[0].cheats[1].codes.empty());
+    ASSERT_EQ(library.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[0].cheats[0].codes, std::vector<std::string>{"0000abcd"});
+    EXPECT_EQ(library.Games()[0].cheats[0].flags, 0u);
+    EXPECT_EQ(library.Games()[0].cheats[1].flags, 1u);
+    EXPECT_TRUE(library.Games()[0].cheats[1].codes.empty());
 
-    library.games[0].cheats[0].flags = 2;
+    Cheat flagged = library.Game(0).CheatAt(0).ToCheat();
+    flagged.flags = 2;
+    library.ReplaceCheat(0, 0, flagged);
     std::string out = WriteCodeFileBytes(library, CodeFileLayout::Old);
     EXPECT_EQ(out,
               "KXCF" + U32(1) + Bytes({'G', 0, 2, 'a', 0, 0x81, 0, 0, 0xAB, 0xCD, 'b', 0, 0x80}));
@@ -369,10 +372,10 @@ TEST_F(CodeFileTest, OldLayoutNameEndsAtAZeroByte) {
     ASSERT_TRUE(library.SaveCodeFile(dir_.File("z.kxc")));
     CodeLibrary back;
     ASSERT_TRUE(back.LoadCodeFile(dir_.File("z.kxc")));
-    ASSERT_EQ(back.games.size(), 2u);
-    EXPECT_EQ(back.games[0].name, "Ga");
-    EXPECT_EQ(back.games[0].cheats[0].name, "C");
-    EXPECT_EQ(back.games[1].cheats[0].codes[0], "00000002");
+    ASSERT_EQ(back.Games().size(), 2u);
+    EXPECT_EQ(back.Games()[0].name, "Ga");
+    EXPECT_EQ(back.Games()[0].cheats[0].name, "C");
+    EXPECT_EQ(back.Games()[1].cheats[0].codes[0], "00000002");
 }
 
 TEST_F(CodeFileTest, FailedWriteShows263AndKeepsTheOldFile) {

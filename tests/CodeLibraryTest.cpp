@@ -23,7 +23,7 @@ Cheat MakeCheat(std::string name, std::vector<std::string> codes = {"00000000"},
 
 std::vector<std::string> GameNames(const CodeLibrary& library) {
     std::vector<std::string> names;
-    for (const CodeGame& game : library.games) {
+    for (const CodeGame& game : library.Games()) {
         names.push_back(game.name);
     }
     return names;
@@ -52,14 +52,14 @@ TEST(CodeLibraryTest, AddCheatCutsAndTrimsNamesAndRejectsEmptyOnes) {
         AddCheatOutcome outcome = library.AddCheat(c.game, MakeCheat(c.cheat));
         if (c.storedGame.empty()) {
             EXPECT_EQ(outcome, AddCheatOutcome::Rejected) << c.game << "/" << c.cheat;
-            EXPECT_TRUE(library.games.empty());
+            EXPECT_TRUE(library.Games().empty());
             continue;
         }
         EXPECT_EQ(outcome, AddCheatOutcome::AddedNewGame);
-        ASSERT_EQ(library.games.size(), 1u);
-        EXPECT_EQ(library.games[0].name, c.storedGame);
-        ASSERT_EQ(library.games[0].cheats.size(), 1u);
-        EXPECT_EQ(library.games[0].cheats[0].name, c.storedCheat);
+        ASSERT_EQ(library.Games().size(), 1u);
+        EXPECT_EQ(library.Games()[0].name, c.storedGame);
+        ASSERT_EQ(library.Games()[0].cheats.size(), 1u);
+        EXPECT_EQ(library.Games()[0].cheats[0].name, c.storedCheat);
     }
 }
 
@@ -75,13 +75,13 @@ TEST(CodeLibraryTest, GamesMergeIgnoringWindows1252CaseAndKeepTheFirstSpelling) 
                                "EGA",
                                MakeCheat("B")),
               AddCheatOutcome::AddedToGame);
-    ASSERT_EQ(library.games.size(), 2u);
-    EXPECT_EQ(library.games[0].name, "Pok\xE9mon Ruby");
-    EXPECT_EQ(library.games[0].cheats.size(), 2u);
-    EXPECT_EQ(library.games[1].name,
+    ASSERT_EQ(library.Games().size(), 2u);
+    EXPECT_EQ(library.Games()[0].name, "Pok\xE9mon Ruby");
+    EXPECT_EQ(library.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[1].name,
               "\x8A"
               "ega");
-    EXPECT_EQ(library.games[1].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[1].cheats.size(), 2u);
 }
 
 TEST(CodeLibraryTest, DuplicateTestComparesNameIgnoringCaseAndCodesExactly) {
@@ -104,7 +104,7 @@ TEST(CodeLibraryTest, DuplicateTestComparesNameIgnoringCaseAndCodesExactly) {
     for (const Case& c : cases) {
         EXPECT_EQ(library.AddCheat("game", c.cheat), c.expected) << c.cheat.name;
     }
-    EXPECT_EQ(library.games[0].cheats.size(), 5u);
+    EXPECT_EQ(library.Games()[0].cheats.size(), 5u);
 }
 
 TEST(CodeLibraryTest, AddedCheatIsAnUncheckedDeepCopy) {
@@ -113,7 +113,7 @@ TEST(CodeLibraryTest, AddedCheatIsAnUncheckedDeepCopy) {
     cheat.checked = 1;
     library.AddCheat("Game", cheat);
     cheat.codes[0] = "22222222";
-    const Cheat& stored = library.games[0].cheats[0];
+    const Cheat stored = library.Games()[0].cheats[0];
     EXPECT_EQ(stored.checked, 0);
     EXPECT_EQ(stored.flags, 1u);
     EXPECT_EQ(stored.codes, std::vector<std::string>{"11111111"});
@@ -121,9 +121,9 @@ TEST(CodeLibraryTest, AddedCheatIsAnUncheckedDeepCopy) {
 
     // A cheat of the library itself added again, under another game, while the games grow.
     for (int i = 0; i < 50; ++i) {
-        library.AddCheat("Other " + std::to_string(i), library.games[0].cheats[0]);
+        library.AddCheat("Other " + std::to_string(i), library.Game(0).CheatAt(0));
     }
-    EXPECT_EQ(library.games.back().cheats[0].codes, std::vector<std::string>{"11111111"});
+    EXPECT_EQ(library.Games().back().cheats[0].codes, std::vector<std::string>{"11111111"});
 }
 
 // The index that large games use must give the linear test's answers: a random mix of fresh
@@ -164,11 +164,11 @@ TEST(CodeLibraryTest, IndexedDuplicateTestAgreesWithTheLinearOne) {
             }
         }
     }
-    ASSERT_EQ(library.games.size(), 1u);
-    ASSERT_EQ(library.games[0].cheats.size(), model.size());
+    ASSERT_EQ(library.Games().size(), 1u);
+    ASSERT_EQ(library.Games()[0].cheats.size(), model.size());
     for (size_t i = 0; i < model.size(); ++i) {
-        EXPECT_EQ(library.games[0].cheats[i].name, model[i].name);
-        EXPECT_EQ(library.games[0].cheats[i].codes, model[i].codes);
+        EXPECT_EQ(library.Games()[0].cheats[i].name, model[i].name);
+        EXPECT_EQ(library.Games()[0].cheats[i].codes, model[i].codes);
     }
 }
 
@@ -176,7 +176,7 @@ TEST(CodeLibraryTest, CheatAdderGivesTheSameLibraryAsAddCheat) {
     CodeLibrary start;
     start.AddCheat("Alpha", MakeCheat("a"));
     start.AddCheat("Beta", MakeCheat("b"));
-    start.games[1].name = "ALPHA";  // an in-place rename may leave two games of one name
+    start.RenameGame(1, "ALPHA");  // an in-place rename may leave two games of one name
     const std::vector<std::pair<std::string, Cheat>> additions = {
         {"alpha", MakeCheat("x")},
         {"Gamma", MakeCheat("g")},
@@ -193,7 +193,7 @@ TEST(CodeLibraryTest, CheatAdderGivesTheSameLibraryAsAddCheat) {
     for (const auto& [game, cheat] : additions) {
         EXPECT_EQ(adder.Add(game, cheat), one.AddCheat(game, cheat)) << game << "/" << cheat.name;
     }
-    EXPECT_EQ(one.games, bulk.games);
+    EXPECT_EQ(one.Games(), bulk.Games());
 }
 
 // Cheats for one game, with repeats that differ only in letter case or trailing spaces, code
@@ -239,13 +239,13 @@ TEST(CodeLibraryTest, CheatAdderAddGameGivesTheSameLibraryAsAddCheat) {
             one.AddCheat(game, cheat);
         }
         adder.AddGame(game, std::move(cheats));
-        EXPECT_EQ(one.games, bulk.games) << game;
+        EXPECT_EQ(one.Games(), bulk.Games()) << game;
     }
     std::vector<std::string> expected = {"Held", "Small", "Edge",
                                          "Over", "Large", "Long name cut at twe"};
     EXPECT_EQ(GameNames(bulk), expected);
     // The duplicate test of a game filled whole still works for the cheats added after it.
-    const Cheat& first = bulk.games[4].cheats.front();
+    const Cheat first = bulk.Games()[4].cheats.front();
     EXPECT_EQ(bulk.AddCheat("LARGE", first), AddCheatOutcome::Skipped);
     EXPECT_EQ(bulk.AddCheat("Large", MakeCheat(first.name, {"44444444"})),
               AddCheatOutcome::AddedToGame);
@@ -262,9 +262,9 @@ TEST(CodeLibraryTest, RemoveCheatTakesTheLastOfThatNameAndEmptyGamesGo) {
     EXPECT_EQ(library.RemoveCheat("Nope", "Same"), RemoveCheatOutcome::NoSuchGame);
     EXPECT_EQ(library.RemoveCheat("Game", "Nope"), RemoveCheatOutcome::NoSuchCheat);
     EXPECT_EQ(library.RemoveCheat("GAME", "SAME"), RemoveCheatOutcome::Removed);
-    ASSERT_EQ(library.games[0].cheats.size(), 2u);
-    EXPECT_EQ(library.games[0].cheats[0].codes[0], "11111111");
-    EXPECT_EQ(library.games[0].cheats[1].name, "Other");
+    ASSERT_EQ(library.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[0].cheats[0].codes[0], "11111111");
+    EXPECT_EQ(library.Games()[0].cheats[1].name, "Other");
 
     EXPECT_EQ(library.RemoveCheat("solo", "only"), RemoveCheatOutcome::Removed);
     EXPECT_EQ(GameNames(library), (std::vector<std::string>{"Game", "Last"}));
@@ -277,14 +277,16 @@ TEST(CodeLibraryTest, SortGamesIgnoresCaseIsStableAndLeavesCheatsAlone) {
         library.AddCheat(name, MakeCheat("c1"));
     }
     // Apple/APPLE merged into apple; Banjo into banjo: rename in place to get equal names.
-    library.games.push_back(library.games[1]);
-    library.games.back().name = "BANJO";
-    library.games.back().checkState = 2;
+    std::vector<CodeGame> games = library.Games();
+    games.push_back(games[1]);
+    games.back().name = "BANJO";
+    games.back().checkState = 2;
+    library = CodeLibrary(games);
     library.SortGames();
     EXPECT_EQ(GameNames(library),
               (std::vector<std::string>{"apple", "banjo", "BANJO", "Zelda", "\xC9lan"}));
-    EXPECT_EQ(library.games[2].checkState, 2);
-    EXPECT_EQ(library.games[0].cheats[0].name, "c2");
+    EXPECT_EQ(library.Games()[2].checkState, 2);
+    EXPECT_EQ(library.Games()[0].cheats[0].name, "c2");
 }
 
 TEST(CodeLibraryTest, TogglesFollowTheAllCheckedRule) {
@@ -293,27 +295,27 @@ TEST(CodeLibraryTest, TogglesFollowTheAllCheckedRule) {
         library.AddCheat("One", MakeCheat(name));
     }
     library.AddCheat("Two", MakeCheat("x"));
-    library.games[0].cheats[0].checked = 1;
-    library.games[0].cheats[2].checked = 1;
+    library.SetCheatChecked(0, 0, 1);
+    library.SetCheatChecked(0, 2, 1);
 
     library.ToggleGameChecks(0);
     EXPECT_EQ(library.CountChecked(), 3);
-    EXPECT_EQ(library.games[0].checkState, 1);
+    EXPECT_EQ(library.Games()[0].checkState, 1);
     library.ToggleGameChecks(0);
     EXPECT_EQ(library.CountChecked(), 0);
-    EXPECT_EQ(library.games[0].checkState, 0);
+    EXPECT_EQ(library.Games()[0].checkState, 0);
     library.ToggleGameChecks(2);  // beyond the games: nothing
     library.ToggleGameChecks(static_cast<size_t>(-1));
     EXPECT_EQ(library.CountChecked(), 0);
 
-    library.games[1].cheats[0].checked = 1;
+    library.SetCheatChecked(1, 0, 1);
     library.ToggleAllChecks();
     EXPECT_EQ(library.CountChecked(), 4);
-    EXPECT_EQ(library.games[0].checkState, 1);
-    EXPECT_EQ(library.games[1].checkState, 1);
+    EXPECT_EQ(library.Games()[0].checkState, 1);
+    EXPECT_EQ(library.Games()[1].checkState, 1);
     library.ToggleAllChecks();
     EXPECT_EQ(library.CountChecked(), 0);
-    EXPECT_EQ(library.games[1].checkState, 0);
+    EXPECT_EQ(library.Games()[1].checkState, 0);
 
     CodeLibrary empty;
     empty.ToggleAllChecks();
@@ -325,26 +327,26 @@ TEST(CodeLibraryTest, CopiesAddThroughAddCheatAndLeaveTheSourceAlone) {
     from.AddCheat("Game", MakeCheat("a", {"11111111"}, "note", 1));
     from.AddCheat("Game", MakeCheat("b"));
     from.AddCheat("Other", MakeCheat("c"));
-    from.games[0].cheats[1].checked = 1;
-    from.games[1].cheats[0].checked = 1;
+    from.SetCheatChecked(0, 1, 1);
+    from.SetCheatChecked(1, 0, 1);
 
     CodeLibrary to;
     to.AddCheat("GAME", MakeCheat("b"));  // already there: skipped
     CopyCheckedCheats(from, to);
     EXPECT_EQ(GameNames(to), (std::vector<std::string>{"GAME", "Other"}));
-    EXPECT_EQ(to.games[0].cheats.size(), 1u);
+    EXPECT_EQ(to.Games()[0].cheats.size(), 1u);
     EXPECT_EQ(to.CountChecked(), 0);
 
     CopyAllCheats(from, to);
-    ASSERT_EQ(to.games[0].cheats.size(), 2u);
-    EXPECT_EQ(to.games[0].cheats[1].notes, "note");
-    EXPECT_EQ(to.games[0].cheats[1].flags, 1u);
+    ASSERT_EQ(to.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(to.Games()[0].cheats[1].notes, "note");
+    EXPECT_EQ(to.Games()[0].cheats[1].flags, 1u);
     EXPECT_EQ(from.CountChecked(), 2);
 
     // Into itself: nothing is new, nothing breaks.
     CodeLibrary before = from;
     CopyAllCheats(from, from);
-    EXPECT_EQ(from.games, before.games);
+    EXPECT_EQ(from.Games(), before.Games());
 }
 
 TEST(CodeLibraryTest, DeleteCheckedCheatsRemovesByNameAndClearsStates) {
@@ -353,16 +355,16 @@ TEST(CodeLibraryTest, DeleteCheckedCheatsRemovesByNameAndClearsStates) {
     library.AddCheat("Game", MakeCheat("Keep"));
     library.AddCheat("Game", MakeCheat("Same", {"22222222"}));
     library.AddCheat("Alone", MakeCheat("Only"));
-    library.games[0].cheats[0].checked = 1;  // the later "Same" is the one removed
-    library.games[0].checkState = 2;
-    library.games[1].cheats[0].checked = 1;
+    library.SetCheatChecked(0, 0, 1);  // the later "Same" is the one removed
+    library.SetCheckState(0, 2);
+    library.SetCheatChecked(1, 0, 1);
 
     DeleteCheckedCheats(library);
     EXPECT_EQ(GameNames(library), std::vector<std::string>{"Game"});
-    ASSERT_EQ(library.games[0].cheats.size(), 2u);
-    EXPECT_EQ(library.games[0].cheats[0].codes[0], "11111111");
-    EXPECT_EQ(library.games[0].cheats[1].name, "Keep");
-    EXPECT_EQ(library.games[0].checkState, 0);
+    ASSERT_EQ(library.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[0].cheats[0].codes[0], "11111111");
+    EXPECT_EQ(library.Games()[0].cheats[1].name, "Keep");
+    EXPECT_EQ(library.Games()[0].checkState, 0);
 }
 
 TEST(CodeLibraryTest, NormalizeCodeAcceptsOnlyEightHexDigits) {
@@ -399,7 +401,7 @@ TEST(CodeLibraryTest, ClearEmptiesButKeepsFileBytes) {
     library.AddCheat("Game", MakeCheat("a"));
     library.fileBytes = 73;
     library.Clear();
-    EXPECT_TRUE(library.games.empty());
+    EXPECT_TRUE(library.Games().empty());
     EXPECT_EQ(library.fileBytes, 73u);
 }
 

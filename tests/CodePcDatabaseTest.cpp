@@ -51,13 +51,13 @@ TEST_F(CodePcDatabaseTest, MissingFileAtStartShows261AndLeavesItEmpty) {
     EXPECT_EQ(prompt_.Texts(),
               std::vector<std::string>{"Can't open code file '" + dir_.File("PCDatabase.qbc") +
                                        "' for input"});
-    EXPECT_TRUE(PcCodeDatabase.games.empty());
+    EXPECT_TRUE(PcCodeDatabase.Games().empty());
 
     // The first write creates it, always in the current layout.
     PcCodeDatabase.AddCheat("Game", MakeCheat("c", {"00000001"}));
     EXPECT_TRUE(SavePcCodeDatabase());
     EXPECT_EQ(ReadFileOrEmpty(dir_.File("PCDatabase.qbc")).substr(4, 14), "QuarnibusCODES");
-    EXPECT_EQ(OnDisk().games, PcCodeDatabase.games);
+    EXPECT_EQ(OnDisk().Games(), PcCodeDatabase.Games());
     EXPECT_EQ(PcCodeDatabase.fileBytes, ReadFileOrEmpty(dir_.File("PCDatabase.qbc")).size());
 }
 
@@ -68,32 +68,32 @@ TEST_F(CodePcDatabaseTest, BackupOfAKnownCheatKeepsOneCopyAndRewritesTheFile) {
     CodeLibrary cartridge;
     cartridge.AddCheat("GAME", MakeCheat("lives", {"00000001"}));
     cartridge.AddCheat("GAME", MakeCheat("Lives", {"00000002"}));
-    cartridge.games[0].cheats[0].checked = 1;
-    cartridge.games[0].cheats[1].checked = 1;
+    cartridge.SetCheatChecked(0, 0, 1);
+    cartridge.SetCheatChecked(0, 1, 1);
     CopyCheckedCheats(cartridge, PcCodeDatabase);
     ASSERT_TRUE(SavePcCodeDatabase());
 
     CodeLibrary disk = OnDisk();
-    ASSERT_EQ(disk.games.size(), 1u);
-    EXPECT_EQ(disk.games[0].name, "Game");
-    ASSERT_EQ(disk.games[0].cheats.size(), 2u);
-    EXPECT_EQ(disk.games[0].cheats[1].codes[0], "00000002");
+    ASSERT_EQ(disk.Games().size(), 1u);
+    EXPECT_EQ(disk.Games()[0].name, "Game");
+    ASSERT_EQ(disk.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(disk.Games()[0].cheats[1].codes[0], "00000002");
 
     // Loaded back at the next start, everything unchecked.
-    PcCodeDatabase.games[0].cheats[0].checked = 1;
+    PcCodeDatabase.SetCheatChecked(0, 0, 1);
     ASSERT_TRUE(LoadPcCodeDatabase());
     EXPECT_EQ(PcCodeDatabase.CountChecked(), 0);
-    EXPECT_EQ(PcCodeDatabase.games, disk.games);
+    EXPECT_EQ(PcCodeDatabase.Games(), disk.Games());
 }
 
 TEST_F(CodePcDatabaseTest, DeletingTheOnlyCheckedCheatOfAGameRemovesItFromTheFile) {
     PcCodeDatabase.AddCheat("Keep", MakeCheat("k", {}));
     PcCodeDatabase.AddCheat("Drop", MakeCheat("d", {}));
-    PcCodeDatabase.games[1].cheats[0].checked = 1;
+    PcCodeDatabase.SetCheatChecked(1, 0, 1);
     DeleteCheckedCheats(PcCodeDatabase);
     ASSERT_TRUE(SavePcCodeDatabase());
-    ASSERT_EQ(OnDisk().games.size(), 1u);
-    EXPECT_EQ(OnDisk().games[0].name, "Keep");
+    ASSERT_EQ(OnDisk().Games().size(), 1u);
+    EXPECT_EQ(OnDisk().Games()[0].name, "Keep");
 }
 
 TEST_F(CodePcDatabaseTest, FailedWriteShows263AndKeepsTheChangeInMemory) {
@@ -103,7 +103,7 @@ TEST_F(CodePcDatabaseTest, FailedWriteShows263AndKeepsTheChangeInMemory) {
     EXPECT_EQ(prompt_.Texts(),
               std::vector<std::string>{"Can't open code file '" + dir_.File("gone/PCDatabase.qbc") +
                                        "' for output"});
-    EXPECT_EQ(PcCodeDatabase.games.size(), 1u);
+    EXPECT_EQ(PcCodeDatabase.Games().size(), 1u);
 }
 
 }  // namespace

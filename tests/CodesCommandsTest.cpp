@@ -45,16 +45,16 @@ CodeLibrary SampleLibrary() {
     library.AddCheat("Alpha", MakeCheat("Lives", "00000001"));
     library.AddCheat("Alpha", MakeCheat("Ammo", "00000002"));
     library.AddCheat("Beta", MakeCheat("Time", "00000003"));
-    library.games[0].cheats[0].checked = 1;
-    library.games[0].checkState = 2;
-    library.games[1].cheats[0].checked = 1;
-    library.games[1].checkState = 1;
+    library.SetCheatChecked(0, 0, 1);
+    library.SetCheckState(0, 2);
+    library.SetCheatChecked(1, 0, 1);
+    library.SetCheckState(1, 1);
     return library;
 }
 
 std::vector<std::string> Names(const CodeLibrary& library) {
     std::vector<std::string> names;
-    for (const CodeGame& game : library.games) {
+    for (const CodeGame& game : library.Games()) {
         for (const Cheat& cheat : game.cheats) {
             names.push_back(game.name + "/" + cheat.name);
         }
@@ -105,8 +105,8 @@ TEST_F(CodesCommandsTest, NothingCheckedDoesNothingOnAnySource) {
     PcCodeDatabase = SampleLibrary();
     online_ = SampleLibrary();
     for (CodeLibrary* library : {&cartridge_, &PcCodeDatabase, &online_}) {
-        for (CodeGame& game : library->games) {
-            SetGameCheckState(game, 0);
+        for (size_t g = 0; g < library->GameCount(); ++g) {
+            SetGameCheckState(*library, g, 0);
         }
         ASSERT_EQ(library->CountChecked(), 0);
     }
@@ -173,14 +173,14 @@ TEST_F(CodesCommandsTest, DeleteQuestionCountsEveryCheckedCheatAndNamesTheFirstF
             PcCodeDatabase.AddCheat(game, MakeCheat(cheat, "00000001"));
         }
     }
-    for (CodeGame& game : PcCodeDatabase.games) {
-        for (Cheat& cheat : game.cheats) {
-            cheat.checked = 1;
+    for (size_t g = 0; g < PcCodeDatabase.GameCount(); ++g) {
+        for (size_t c = 0; c < PcCodeDatabase.Game(g).CheatCount(); ++c) {
+            PcCodeDatabase.SetCheatChecked(g, c, 1);
         }
     }
-    PcCodeDatabase.games[1].cheats[1].checked = 0;
-    PcCodeDatabase.games[3].cheats[0].checked = 0;
-    PcCodeDatabase.games[3].cheats[1].checked = 0;
+    PcCodeDatabase.SetCheatChecked(1, 1, 0);
+    PcCodeDatabase.SetCheatChecked(3, 0, 0);
+    PcCodeDatabase.SetCheatChecked(3, 1, 0);
     ScriptedPrompt prompt;
     prompt.Answer(IDNO);
     RunDeleteChecked(kCodesSourcePcDatabase, libraries_);
@@ -336,7 +336,7 @@ TEST_F(CodesCommandsTest, ManualEntryOnBothSources) {
     pcEffects.refreshPcDatabasePage = true;
     EXPECT_EQ(RunManualEntry(kCodesSourcePcDatabase, libraries_), pcEffects);
     EXPECT_EQ(Names(OnDisk()), std::vector<std::string>{"Zeta/Fly"});
-    EXPECT_TRUE(cartridge_.games.empty());
+    EXPECT_TRUE(cartridge_.Games().empty());
     EXPECT_EQ(interaction_.Pauses(), (std::vector<std::pair<int, int>>{{200, 0}}));
 
     interaction_.AnswerEditCheat(Entered("Zeta", "Swim", "0000000b"));
@@ -375,7 +375,7 @@ TEST_F(CodesCommandsTest, ImportOnBothSources) {
     pcEffects.refreshPcDatabasePage = true;
     EXPECT_EQ(RunImportCodes(kCodesSourcePcDatabase, libraries_, remembered), pcEffects);
     EXPECT_EQ(Names(OnDisk()), all);
-    EXPECT_TRUE(cartridge_.games.empty());
+    EXPECT_TRUE(cartridge_.Games().empty());
     EXPECT_EQ(interaction_.Pauses(), (std::vector<std::pair<int, int>>{{1000, 0}}));
     EXPECT_EQ(remembered, dir_.File("in.qbc"));
 
@@ -394,21 +394,23 @@ TEST_F(CodesCommandsTest, RenameTakesTheNameAsEnteredAndIgnoresAnEmptyOne) {
     interaction_.AnswerGameName(std::string());
     EXPECT_FALSE(AskRenameGame(library, 1));
     EXPECT_FALSE(AskRenameGame(library, 1));  // cancelled
-    EXPECT_EQ(library.games, SampleLibrary().games);
+    EXPECT_EQ(library.Games(), SampleLibrary().Games());
     interaction_.AnswerGameName(std::string("alpha "));
     EXPECT_TRUE(AskRenameGame(library, 1));
-    EXPECT_EQ(library.games[1].name, "alpha ");  // not trimmed, not merged
-    EXPECT_EQ(library.games.size(), 2u);
+    EXPECT_EQ(library.Games()[1].name, "alpha ");  // not trimmed, not merged
+    EXPECT_EQ(library.Games().size(), 2u);
     EXPECT_EQ(interaction_.GameNameRequests(), (std::vector<std::string>{"Beta", "Beta", "Beta"}));
     EXPECT_FALSE(AskRenameGame(library, 2));
 }
 
 TEST_F(CodesCommandsTest, EditingMovesTheCheatAndDropsTheEmptiedGame) {
     CodeLibrary library = SampleLibrary();
-    library.games[1].cheats[0].flags = 1;
-    library.games[1].cheats[0].notes = "n";
+    Cheat time = library.Game(1).CheatAt(0).ToCheat();
+    time.flags = 1;
+    time.notes = "n";
+    library.ReplaceCheat(1, 0, time);
     EXPECT_FALSE(AskEditCheat(library, 1, 0));  // cancelled
-    EXPECT_EQ(library.games.size(), 2u);
+    EXPECT_EQ(library.Games().size(), 2u);
     const CodeEntryFields shown = interaction_.CheatRequests()[0];
     EXPECT_EQ(shown.gameName, "Beta");
     EXPECT_EQ(shown.cheatName, "Time");
@@ -421,7 +423,7 @@ TEST_F(CodesCommandsTest, EditingMovesTheCheatAndDropsTheEmptiedGame) {
     library.SortGames();
     EXPECT_EQ(Names(library),
               (std::vector<std::string>{"Aardvark/Time", "Alpha/Lives", "Alpha/Ammo"}));
-    EXPECT_EQ(library.games[0].cheats[0].flags, 0u);
+    EXPECT_EQ(library.Games()[0].cheats[0].flags, 0u);
 }
 
 TEST_F(CodesCommandsTest, EditingTakesOutTheCheatShownEvenWithAnotherOfTheSameName) {
@@ -430,9 +432,9 @@ TEST_F(CodesCommandsTest, EditingTakesOutTheCheatShownEvenWithAnotherOfTheSameNa
     library.AddCheat("Game", MakeCheat("Same", "00000002"));
     interaction_.AnswerEditCheat(Entered("Game", "Same", "00000003"));
     EXPECT_TRUE(AskEditCheat(library, 0, 0));
-    ASSERT_EQ(library.games[0].cheats.size(), 2u);
-    EXPECT_EQ(library.games[0].cheats[0].codes, std::vector<std::string>{"00000002"});
-    EXPECT_EQ(library.games[0].cheats[1].codes, std::vector<std::string>{"00000003"});
+    ASSERT_EQ(library.Games()[0].cheats.size(), 2u);
+    EXPECT_EQ(library.Games()[0].cheats[0].codes, std::vector<std::string>{"00000002"});
+    EXPECT_EQ(library.Games()[0].cheats[1].codes, std::vector<std::string>{"00000003"});
 }
 
 TEST_F(CodesCommandsTest, NewCheatLocksTheGameAndOnlineCheatsAreViewOnly) {
@@ -455,26 +457,30 @@ TEST_F(CodesCommandsTest, NewCheatLocksTheGameAndOnlineCheatsAreViewOnly) {
 }
 
 TEST(CodesCheckStatesTest, GameStateFollowsItsCheatsAndTheOtherWay) {
-    CodeGame game;
-    game.cheats.resize(3);
+    CodeGame three;
+    three.name = "Game";
+    three.cheats.resize(3);
+    CodeGame empty;
+    empty.name = "Empty";
+    empty.checkState = 1;
+    CodeLibrary library({three, empty});
     struct Case {
         std::vector<int> checks;
         int state;
     };
     for (const Case& c : {Case{{0, 0, 0}, 0}, Case{{1, 0, 0}, 2}, Case{{1, 1, 1}, 1}}) {
         for (size_t i = 0; i < 3; ++i) {
-            game.cheats[i].checked = c.checks[i];
+            library.SetCheatChecked(0, i, c.checks[i]);
         }
-        EXPECT_EQ(UpdateGameCheckState(game), c.state);
-        EXPECT_EQ(game.checkState, c.state);
+        EXPECT_EQ(UpdateGameCheckState(library, 0), c.state);
+        EXPECT_EQ(library.Game(0).CheckState(), c.state);
     }
-    SetGameCheckState(game, 0);
-    for (const Cheat& cheat : game.cheats) {
+    SetGameCheckState(library, 0, 0);
+    const std::vector<CodeGame> games = library.Games();
+    for (const Cheat& cheat : games[0].cheats) {
         EXPECT_EQ(cheat.checked, 0);
     }
-    CodeGame empty;
-    empty.checkState = 1;
-    EXPECT_EQ(UpdateGameCheckState(empty), 0);
+    EXPECT_EQ(UpdateGameCheckState(library, 1), 0);
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST_F(FirstStartTest, WithoutSettingsTheStartIsQuietAndFindsEverythingInPlace) 
 
     EXPECT_EQ(ReadSettings(), 1);
     EXPECT_EQ(ProgramDirectory, DefaultDir());
-    PcCodeDatabase.games.push_back(CodeGame{});  // what a previous test may have left
+    PcCodeDatabase = CodeLibrary({CodeGame{}});  // what a previous test may have left
     EXPECT_TRUE(LoadPcCodeDatabase());
-    EXPECT_TRUE(PcCodeDatabase.games.empty());
+    EXPECT_TRUE(PcCodeDatabase.Games().empty());
     EXPECT_EQ(prompt_.Count(), 0u) << prompt_.Texts().front();
 }
 

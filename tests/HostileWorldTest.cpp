@@ -112,7 +112,7 @@ class HostileWorldTest : public ::testing::Test {
         std::lock_guard<std::mutex> hold(request.resultsLock);
         error = request.lastError;
         std::vector<std::string> games;
-        for (const CodeGame& game : request.codesResults.games) {
+        for (const CodeGame& game : request.codesResults.Games()) {
             games.push_back(game.name);
         }
         return games;

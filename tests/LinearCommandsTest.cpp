@@ -20,7 +20,7 @@ namespace {
 // library order, then RemoveCheat for each pair, then every game's state cleared.
 void DeleteCheckedByNames(CodeLibrary& library) {
     std::vector<std::pair<std::string, std::string>> doomed;
-    for (const CodeGame& game : library.games) {
+    for (const CodeGame& game : library.Games()) {
         for (const Cheat& cheat : game.cheats) {
             if (cheat.checked == 1) {
                 doomed.emplace_back(game.name, cheat.name);
@@ -30,8 +30,8 @@ void DeleteCheckedByNames(CodeLibrary& library) {
     for (const auto& [gameName, cheatName] : doomed) {
         library.RemoveCheat(gameName, cheatName);
     }
-    for (CodeGame& game : library.games) {
-        game.checkState = 0;
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        library.SetCheckState(g, 0);
     }
 }
 
@@ -52,7 +52,7 @@ std::string Spelling(std::mt19937& random, const std::vector<std::string>& stems
 CodeLibrary RandomLibrary(std::mt19937& random) {
     const std::vector<std::string> gameStems = {"zelda", "mario", "\xe9lan", "metroid", "golden"};
     const std::vector<std::string> cheatStems = {"a", "b", "inf hp", "\xe0 moi", "(m)"};
-    CodeLibrary library;
+    std::vector<CodeGame> library;
     size_t games = random() % 9;
     for (size_t g = 0; g < games; ++g) {
         CodeGame game;
@@ -67,9 +67,9 @@ CodeLibrary RandomLibrary(std::mt19937& random) {
             cheat.flags = static_cast<uint32_t>(random() % 2);
             game.cheats.push_back(std::move(cheat));
         }
-        library.games.push_back(std::move(game));
+        library.push_back(std::move(game));
     }
-    return library;
+    return CodeLibrary(library);
 }
 
 TEST(LinearCommandsTest, DeleteCheckedCheatsRemovesWhatRemovingByNamesWould) {
@@ -79,7 +79,7 @@ TEST(LinearCommandsTest, DeleteCheckedCheatsRemovesWhatRemovingByNamesWould) {
         CodeLibrary expected = library;
         DeleteCheckedByNames(expected);
         DeleteCheckedCheats(library);
-        ASSERT_EQ(library.games, expected.games) << "round " << round;
+        ASSERT_EQ(library.Games(), expected.Games()) << "round " << round;
     }
 }
 
@@ -92,11 +92,11 @@ TEST(LinearCommandsTest, DeleteCheckedCheatsKeepsTheDuplicateTestRight) {
         cheat.codes = {"0000000" + std::to_string(i % 10)};
         library.AddCheat("Game", cheat);
     }
-    for (size_t i = 0; i < library.games[0].cheats.size(); i += 2) {
-        library.games[0].cheats[i].checked = 1;
+    for (size_t i = 0; i < library.Games()[0].cheats.size(); i += 2) {
+        library.SetCheatChecked(0, i, 1);
     }
     DeleteCheckedCheats(library);
-    ASSERT_EQ(library.games[0].cheats.size(), 100u);
+    ASSERT_EQ(library.Games()[0].cheats.size(), 100u);
     Cheat kept;
     kept.name = "cheat 1";
     kept.codes = {"00000001"};
@@ -114,12 +114,12 @@ TEST(LinearCommandsTest, SortGamesOfASortedOrUnsortedLibraryIsTheStableSort) {
         if (round % 2 == 0) {
             library.SortGames();  // the already-sorted case
         }
-        std::vector<CodeGame> expected = library.games;
+        std::vector<CodeGame> expected = library.Games();
         std::stable_sort(
             expected.begin(), expected.end(),
             [](const CodeGame& a, const CodeGame& b) { return CompareNoCase(a.name, b.name) < 0; });
         library.SortGames();
-        ASSERT_EQ(library.games, expected);
+        ASSERT_EQ(library.Games(), expected);
     }
 }
 

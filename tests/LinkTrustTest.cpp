@@ -116,7 +116,7 @@ TEST_F(LinkTrust, ACodeListLargerThanTheCodeAreaIsBrokenOffWith384) {
         EXPECT_EQ(listRead_, 0);
         EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(384)});
         size_t kept = 0;
-        for (const CodeGame& game : library_.games) {
+        for (const CodeGame& game : library_.Games()) {
             kept += 1 + game.cheats.size();
             for (const Cheat& cheat : game.cheats) {
                 kept += cheat.codes.size();
@@ -139,8 +139,8 @@ TEST_F(LinkTrust, TheFullestListTheCodeAreaHoldsIsStillRead) {
     CartSim sim({}, &state);
     ReadList(sim);
     EXPECT_EQ(listRead_, 1);
-    ASSERT_EQ(library_.games.size(), 1u);
-    EXPECT_EQ(library_.games[0].cheats[0].codes.size(), cheat.words.size());
+    ASSERT_EQ(library_.Games().size(), 1u);
+    EXPECT_EQ(library_.Games()[0].cheats[0].codes.size(), cheat.words.size());
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 
@@ -329,11 +329,11 @@ TEST_F(LinkTrust, ALineLongerThan32BitsIsTheSameWordOnTheCartridgeAndInFiles) {
     CartState kept = sim.State();
     ASSERT_EQ(kept.games.size(), 1u);
     ASSERT_EQ(kept.games[0].cheats.size(), std::size(lines));
-    ASSERT_EQ(old.games[0].cheats.size(), std::size(lines));
+    ASSERT_EQ(old.Games()[0].cheats.size(), std::size(lines));
     for (size_t i = 0; i < std::size(lines); ++i) {
         SCOPED_TRACE(lines[i].text);
         EXPECT_EQ(kept.games[0].cheats[i].words, std::vector<uint32_t>{lines[i].word});
-        EXPECT_EQ(old.games[0].cheats[i].codes,
+        EXPECT_EQ(old.Games()[0].cheats[i].codes,
                   std::vector<std::string>{CodeTextOfWord(lines[i].word)});
     }
 }

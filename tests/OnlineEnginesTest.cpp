@@ -98,7 +98,7 @@ std::vector<TestSaveRow> SaveRows() {
 // (cheats within a game keep their order): one line per cheat or save.
 std::vector<std::string> Canonical(const SearchRequest& request) {
     std::vector<std::string> lines;
-    for (const CodeGame& game : request.codesResults.games) {
+    for (const CodeGame& game : request.codesResults.Games()) {
         for (const Cheat& cheat : game.cheats) {
             std::string line = game.name + "|" + cheat.name + "|" + std::to_string(cheat.flags) +
                                "|" + cheat.notes + "|";
@@ -262,7 +262,7 @@ TEST_F(OnlineEngines, EverySearchGivesTheSameResultsOnBothEngines) {
         EXPECT_EQ(statistics_.gamesWithCodes.load(), sqliteGames);
         EXPECT_EQ(statistics_.saves.load(), sqliteSaves);
         if (c.text == "long") {
-            const CodeGame& game = postgres.codesResults.games.at(0);
+            const CodeGame game = postgres.codesResults.Games().at(0);
             EXPECT_EQ(game.name.size(), 20u);  // the results keep 20 bytes of a game's name
             EXPECT_EQ(game.cheats.at(0).notes.size(), 254u);
             // 1022 characters of codes text hold 85 whole "8888888d<br>" lines and a cut one.

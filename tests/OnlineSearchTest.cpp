@@ -151,7 +151,7 @@ class GateWindow : public MessageTarget {
 // Every cheat of the results as "game/cheat", in library order.
 std::vector<std::string> CheatNames(const CodeLibrary& library) {
     std::vector<std::string> names;
-    for (const CodeGame& game : library.games) {
+    for (const CodeGame& game : library.Games()) {
         for (const Cheat& cheat : game.cheats) {
             names.push_back(game.name + "/" + cheat.name);
         }
@@ -161,14 +161,14 @@ std::vector<std::string> CheatNames(const CodeLibrary& library) {
 
 size_t CheatCount(const CodeLibrary& library) {
     size_t count = 0;
-    for (const CodeGame& game : library.games) {
+    for (const CodeGame& game : library.Games()) {
         count += game.cheats.size();
     }
     return count;
 }
 
 const Cheat& FirstCheatOf(const CodeLibrary& library, size_t game) {
-    return library.games.at(game).cheats.at(0);
+    return library.Games().at(game).cheats.at(0);
 }
 
 const SaveEntry& SaveAt(const SaveStore& store, size_t game, size_t save) {
@@ -248,7 +248,7 @@ TEST_F(OnlineSearchTest, OdbcCodesSearchMatchesPrefixesOnThePlatform) {
     RunSearch(request, "GOLF", kSearchCodes);
     EXPECT_EQ(CheatNames(request.codesResults),
               (std::vector<std::string>{"Golf Pro/Hole in one", "golf deluxe/Par"}));
-    ASSERT_EQ(request.codesResults.games.size(), 2u);
+    ASSERT_EQ(request.codesResults.Games().size(), 2u);
     const Cheat& first = FirstCheatOf(request.codesResults, 0);
     EXPECT_EQ(first.flags, 1u);
     EXPECT_EQ(first.checked, 0);
@@ -307,7 +307,7 @@ TEST_F(OnlineSearchTest, MissingExtensionIsReportedAndFindsNothing) {
     UseOdbc("GBA", "Notes", false);
     SearchRequest request;
     RunSearch(request, "", kSearchCodes);
-    EXPECT_TRUE(request.codesResults.games.empty());
+    EXPECT_TRUE(request.codesResults.Games().empty());
     EXPECT_NE(request.lastError.find("CONVERT"), std::string::npos) << request.lastError;
     EXPECT_EQ(prompt_.Count(), 0u);  // the search itself ends silently
 }
@@ -343,7 +343,7 @@ TEST_F(OnlineSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
         SearchRequest request;
         RunSearch(request, c.text, kSearchCodes);
         std::vector<std::string> games;
-        for (const CodeGame& game : request.codesResults.games) {
+        for (const CodeGame& game : request.codesResults.Games()) {
             games.push_back(game.name);
         }
         EXPECT_EQ(games, c.games) << c.text;
@@ -379,7 +379,7 @@ TEST_F(OnlineSearchTest, UnsafeDatabaseSettingsAreRefusedBeforeConnecting) {
         env_.PutVersionFile(c.versionFile);
         SearchRequest request;
         RunSearch(request, "", kSearchCodes);
-        EXPECT_TRUE(request.codesResults.games.empty());
+        EXPECT_TRUE(request.codesResults.Games().empty());
         EXPECT_NE(request.lastError.find(c.error), std::string::npos) << request.lastError;
         EXPECT_EQ(statistics_.codes.load(), 0u);
         EXPECT_EQ(prompt_.Count(), 0u);
@@ -392,7 +392,7 @@ TEST_F(OnlineSearchTest, ProgramTooOldSearchesNothingButStillEnds) {
         "[USE_ODBC_SEARCH]\ntrue\n");
     SearchRequest request;
     RunSearch(request, "", kSearchCodes);
-    EXPECT_TRUE(request.codesResults.games.empty());
+    EXPECT_TRUE(request.codesResults.Games().empty());
     EXPECT_EQ(window_.History().front().id, WM_PROGRAM_TOO_OLD);
 }
 
@@ -505,7 +505,7 @@ TEST_F(OnlineFileSearchTest, SubstringMatchStatisticsAndAPartialNoticePerGame) {
     SearchRequest all;
     RunSearch(all, "", kSearchCodes);
     EXPECT_EQ(CheatCount(all.codesResults), 21u);
-    EXPECT_EQ(all.codesResults.games.size(), 21u);
+    EXPECT_EQ(all.codesResults.Games().size(), 21u);
 
     SearchRequest saves;
     RunSearch(saves, "en", kSearchSaves);
@@ -548,7 +548,7 @@ TEST_F(OnlineFileSearchTest, AnEmptyDatabaseReportsZeroOnlyForTheKindItCounted) 
     EXPECT_FALSE(statistics_.codesReported.load());
     SearchRequest request;
     RunSearch(request, "a", kSearchCodes);
-    EXPECT_TRUE(request.codesResults.games.empty());
+    EXPECT_TRUE(request.codesResults.Games().empty());
     EXPECT_TRUE(statistics_.codesReported.load());
     EXPECT_EQ(statistics_.codes.load(), 0u);
     EXPECT_EQ(statistics_.gamesWithCodes.load(), 0u);

@@ -92,7 +92,7 @@ TEST_F(CodeListTransfer, AnEmptyCartridgeGivesAnEmptyReadList) {
     CartridgeGameCount = 9;
     CartridgeCheatCount = 9;
     Read();
-    EXPECT_TRUE(library_.games.empty());
+    EXPECT_TRUE(library_.Games().empty());
     EXPECT_EQ(listRead_, 1);
     EXPECT_EQ(linkStatus_, -1);
     EXPECT_EQ(CartridgeGameCount.load(), 0u);
@@ -116,8 +116,8 @@ TEST_F(CodeListTransfer, ReadingTakesNamesFlagsAndOddCountsAsTheCartridgeSendsTh
     CartSim sim({}, &state);
     Read();
 
-    ASSERT_EQ(library_.games.size(), 2u);
-    const CodeGame& first = library_.games[0];
+    ASSERT_EQ(library_.Games().size(), 2u);
+    const CodeGame first = library_.Games()[0];
     EXPECT_EQ(first.name, "ABCDEFGHIJKLMNOPQRST");
     ASSERT_EQ(first.cheats.size(), 3u) << "identical cheats are stored once";
     EXPECT_EQ(first.cheats[0].name, "(M) Must be on");
@@ -127,7 +127,7 @@ TEST_F(CodeListTransfer, ReadingTakesNamesFlagsAndOddCountsAsTheCartridgeSendsTh
     EXPECT_EQ(first.cheats[1].flags, 1u) << "bit 25 of the first word is the flag";
     EXPECT_EQ(first.cheats[1].codes, (std::vector<std::string>{"00001234"}));
     EXPECT_EQ(first.cheats[2].flags, 0u);
-    EXPECT_EQ(library_.games[1].cheats[0].codes,
+    EXPECT_EQ(library_.Games()[1].cheats[0].codes,
               (std::vector<std::string>{"00000022", "00000033"}));
 
     EXPECT_EQ(listRead_, 1);
@@ -155,7 +155,7 @@ TEST_F(CodeListTransfer, AWrittenListIsWhatTheCartridgeKeepsAndReadsBack) {
     CodeGame longName;
     longName.name = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 characters in the library
     longName.cheats = {MakeCheat("A cheat name of 24 chars", {})};
-    library_.games = {golden, longName};
+    library_ = CodeLibrary({golden, longName});
     listRead_ = 1;
     Write();
 
@@ -199,7 +199,7 @@ TEST_F(CodeListTransfer, AWrittenListReadsBackTheSame) {
     Write();
     Read();
     EXPECT_EQ(listRead_, 1);
-    EXPECT_EQ(library_.games, sent.games);
+    EXPECT_EQ(library_.Games(), sent.Games());
 }
 
 TEST_F(CodeListTransfer, AWriteWithoutARead) {
@@ -209,7 +209,7 @@ TEST_F(CodeListTransfer, AWriteWithoutARead) {
     listRead_ = 0;
     Write();
     EXPECT_TRUE(prompt_.SawId(314));
-    EXPECT_TRUE(library_.games.empty()) << "the library is cleared";
+    EXPECT_TRUE(library_.Games().empty()) << "the library is cleared";
     EXPECT_FALSE(written_);
     EXPECT_TRUE(sim.Trace().empty()) << "no packet is sent";
 }
@@ -228,8 +228,8 @@ TEST_F(CodeListTransfer, AUsbFailureMidTransferShows384AndStillCompletes) {
         Read();
         EXPECT_TRUE(prompt_.SawId(384));
         EXPECT_EQ(listRead_, 0);
-        ASSERT_EQ(library_.games.size(), 1u);
-        EXPECT_EQ(library_.games[0].cheats.size(), 2u) << "cheats added before the failure stay";
+        ASSERT_EQ(library_.Games().size(), 1u);
+        EXPECT_EQ(library_.Games()[0].cheats.size(), 2u) << "cheats added before the failure stay";
     }
     prompt_.Clear();
     {
@@ -266,7 +266,7 @@ TEST_F(CodeListTransfer, ARefusedCommandEndsQuietly) {
         CartSim sim({"--refuse", "12"}, &state);
         library_.AddCheat("Old", MakeCheat("Stale", {"00000001"}));
         Read();
-        EXPECT_TRUE(library_.games.empty());
+        EXPECT_TRUE(library_.Games().empty());
         EXPECT_EQ(listRead_, 0);
         EXPECT_EQ(CartridgeCodeSpaceUsage.load(), -1);
     }

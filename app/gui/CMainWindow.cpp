@@ -439,12 +439,8 @@ StatisticsFigures CMainWindow::GatherFigures() const {
     figures.cartridgeCodeSpaceUsage = CartridgeCodeSpaceUsage.load();
     const OnlineStatistics& online = TheOnlineStatistics();
     if (figures.view == 1) {
-        int64_t cheats = 0;
-        for (const CodeGame& game : PcCodeDatabase.games) {
-            cheats += static_cast<int64_t>(game.cheats.size());
-        }
-        figures.pcEntries = cheats;
-        figures.pcGames = static_cast<int64_t>(PcCodeDatabase.games.size());
+        figures.pcEntries = static_cast<int64_t>(PcCodeDatabase.CheatCount());
+        figures.pcGames = static_cast<int64_t>(PcCodeDatabase.GameCount());
         figures.pcBytes = PcCodeDatabase.fileBytes;
         figures.diskFreeBytes = diskFreeCodes_;
         figures.onlineEntries = online.codes.load();

@@ -158,20 +158,16 @@ void ResetPeak() {
 
 void CheckEveryOther(kx::CodeLibrary& library) {
     size_t n = 0;
-    for (kx::CodeGame& game : library.games) {
-        for (kx::Cheat& cheat : game.cheats) {
-            cheat.checked = (n++ % 2 == 0) ? 1 : 0;
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        for (size_t c = 0; c < library.Game(g).CheatCount(); ++c) {
+            library.SetCheatChecked(g, c, (n++ % 2 == 0) ? 1 : 0);
         }
-        game.checkState = 2;
+        library.SetCheckState(g, 2);
     }
 }
 
 size_t CountCheats(const kx::CodeLibrary& library) {
-    size_t count = 0;
-    for (const kx::CodeGame& game : library.games) {
-        count += game.cheats.size();
-    }
-    return count;
+    return library.CheatCount();
 }
 
 void WriteSaveQuickly(const std::string& path, const std::string& game, const std::string& save,

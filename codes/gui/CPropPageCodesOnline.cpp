@@ -57,53 +57,43 @@ void CPropPageCodesOnline::Fill() {
     lists_.Refresh();
 }
 
-namespace {
-
-size_t CheatCount(const CodeLibrary& library) {
-    size_t count = 0;
-    for (const CodeGame& game : library.games) {
-        count += game.cheats.size();
-    }
-    return count;
-}
-
-}  // namespace
-
 void CPropPageCodesOnline::SetResults(const CodeLibrary& results, uint64_t generation) {
     // Anything but a continuation of the very results copied last time is copied whole: another
     // generation, results that shrank, or a page library changed since.
     bool grown = generation != 0 && generation == copiedGeneration_ &&
-                 results.games.size() >= copiedCheats_.size() &&
-                 CheatCount(results_) == copiedTotal_;
+                 results.GameCount() >= copiedCheats_.size() &&
+                 results_.CheatCount() == copiedTotal_;
     for (size_t g = 0; grown && g < copiedCheats_.size(); ++g) {
-        grown = results.games[g].cheats.size() >= copiedCheats_[g];
+        grown = results.Game(g).CheatCount() >= copiedCheats_[g];
     }
     if (!grown) {
         results_.Clear();
         copiedCheats_.clear();
     }
     copiedGeneration_ = generation;
-    copiedCheats_.resize(results.games.size(), 0);
+    copiedCheats_.resize(results.GameCount(), 0);
     CheatAdder adder(results_);
-    for (size_t g = 0; g < results.games.size(); ++g) {
-        const CodeGame& game = results.games[g];
+    for (size_t g = 0; g < results.GameCount(); ++g) {
+        GameView game = results.Game(g);
         size_t from = copiedCheats_[g];
-        if (from == game.cheats.size()) {
+        if (from == game.CheatCount()) {
             continue;
         }
-        for (size_t c = from; c < game.cheats.size(); ++c) {
-            adder.Add(game.name, game.cheats[c]);
+        for (size_t c = from; c < game.CheatCount(); ++c) {
+            adder.Add(game.Name(), game.CheatAt(c));
         }
-        copiedCheats_[g] = game.cheats.size();
+        copiedCheats_[g] = game.CheatCount();
     }
     // New cheats come in unticked at the end of their game: a game that was wholly ticked and
     // grew is now partly ticked.
-    for (CodeGame& shown : results_.games) {
-        if (shown.checkState == 1 && !shown.cheats.empty() && shown.cheats.back().checked != 1) {
-            shown.checkState = 2;
+    for (size_t g = 0; g < results_.GameCount(); ++g) {
+        GameView shown = results_.Game(g);
+        if (shown.CheckState() == 1 && shown.CheatCount() > 0 &&
+            shown.CheatAt(shown.CheatCount() - 1).Checked() != 1) {
+            results_.SetCheckState(g, 2);
         }
     }
-    copiedTotal_ = CheatCount(results_);
+    copiedTotal_ = results_.CheatCount();
 }
 
 void CPropPageCodesOnline::Search() {
@@ -117,7 +107,7 @@ void CPropPageCodesOnline::Search() {
 }
 
 void CPropPageCodesOnline::SearchEnded(bool failed) {
-    status_->Ended(failed, static_cast<int>(results_.games.size()));
+    status_->Ended(failed, static_cast<int>(results_.GameCount()));
 }
 
 void CPropPageCodesOnline::SearchDropped() {

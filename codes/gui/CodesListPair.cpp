@@ -44,14 +44,15 @@ CodesListPair::CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, i
 }
 
 bool CodesListPair::HasSelectedGame() const {
-    return selectedGame_ >= 0 && static_cast<size_t>(selectedGame_) < library_.games.size();
+    return selectedGame_ >= 0 && static_cast<size_t>(selectedGame_) < library_.GameCount();
 }
 
 void CodesListPair::AddCheatsOfSelectedGame(int remembered) {
-    const CodeGame& game = library_.games[static_cast<size_t>(selectedGame_)];
-    for (const Cheat& cheat : game.cheats) {
-        cheats_->AddString(cheat.name);
-        cheats_->SetCheck(cheats_->GetCount() - 1, cheat.checked);
+    GameView game = library_.Game(static_cast<size_t>(selectedGame_));
+    for (size_t c = 0; c < game.CheatCount(); ++c) {
+        CheatView cheat = game.CheatAt(c);
+        cheats_->AddString(std::string(cheat.Name()));
+        cheats_->SetCheck(cheats_->GetCount() - 1, cheat.Checked());
     }
     if (cheats_->GetCount() > 0) {
         cheats_->SetCurSel(remembered < 0 || remembered >= cheats_->GetCount() ? 0 : remembered);
@@ -66,7 +67,7 @@ void CodesListPair::Refresh() {
     if (!HasSelectedGame()) {
         selectedGame_ = 0;
     }
-    if (library_.games.empty()) {
+    if (library_.Empty()) {
         games_->ResetContent();
         cheats_->ResetContent();
         return;
@@ -74,9 +75,10 @@ void CodesListPair::Refresh() {
     RedrawOff off({games_, cheats_});
     games_->ResetContent();
     cheats_->ResetContent();
-    for (const CodeGame& game : library_.games) {
-        games_->AddString(game.name);
-        games_->SetCheck(games_->GetCount() - 1, game.checkState);
+    for (size_t g = 0; g < library_.GameCount(); ++g) {
+        GameView game = library_.Game(g);
+        games_->AddString(std::string(game.Name()));
+        games_->SetCheck(games_->GetCount() - 1, game.CheckState());
     }
     games_->SetCurSel(selectedGame_);
     AddCheatsOfSelectedGame(rememberedCheat);
@@ -94,7 +96,7 @@ void CodesListPair::FillCheatsList() {
     if (!HasSelectedGame()) {
         selectedGame_ = 0;
     }
-    if (!library_.games.empty()) {
+    if (!library_.Empty()) {
         AddCheatsOfSelectedGame(rememberedCheat);
     }
 }
@@ -115,16 +117,15 @@ void CodesListPair::GamesSelectionChanged() {
     const int previous = selectedGame_;
     int rememberedCheat = cheats_->GetCurSel();
     const int chosen = games_->GetCurSel();
-    if (chosen < 0 || static_cast<size_t>(chosen) >= library_.games.size()) {
+    if (chosen < 0 || static_cast<size_t>(chosen) >= library_.GameCount()) {
         return;
     }
     selectedGame_ = chosen;
-    CodeGame& game = library_.games[static_cast<size_t>(chosen)];
     const int box = games_->GetCheck(chosen);
     // A selection changes no game's name, so the games keep the order the list shows: the
     // cheats are filled without sorting the library again (a whole pass over it per click).
-    if (box != game.checkState) {
-        SetGameCheckState(game, box);
+    if (box != library_.Game(static_cast<size_t>(chosen)).CheckState()) {
+        SetGameCheckState(library_, static_cast<size_t>(chosen), box);
         FillCheatsList();
     }
     if (selectedGame_ != previous) {
@@ -142,12 +143,13 @@ void CodesListPair::CheatsSelectionChanged() {
     if (!HasSelectedGame()) {
         return;
     }
-    CodeGame& game = library_.games[static_cast<size_t>(selectedGame_)];
-    const size_t rows = std::min(game.cheats.size(), static_cast<size_t>(cheats_->GetCount()));
+    const size_t g = static_cast<size_t>(selectedGame_);
+    const size_t rows =
+        std::min(library_.Game(g).CheatCount(), static_cast<size_t>(cheats_->GetCount()));
     for (size_t i = 0; i < rows; ++i) {
-        game.cheats[i].checked = cheats_->GetCheck(static_cast<int>(i));
+        library_.SetCheatChecked(g, i, cheats_->GetCheck(static_cast<int>(i)));
     }
-    games_->SetCheck(selectedGame_, UpdateGameCheckState(game));
+    games_->SetCheck(selectedGame_, UpdateGameCheckState(library_, g));
     cheats_->SetCurSel(rememberedCheat);
 }
 

@@ -25,7 +25,7 @@ Cheat MakeCheat(std::string name, std::vector<std::string> codes, int checked) {
 
 std::vector<std::string> CheatNames(const CodeLibrary& library) {
     std::vector<std::string> names;
-    for (const CodeGame& game : library.games) {
+    for (const CodeGame& game : library.Games()) {
         for (const Cheat& cheat : game.cheats) {
             names.push_back(game.name + "/" + cheat.name);
         }

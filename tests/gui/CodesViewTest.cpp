@@ -130,7 +130,7 @@ TEST_F(CodesViewTest, DownloadWithoutAReadListGoesToTheDatabaseOnly) {
     EXPECT_FALSE(View().CartridgePage()->WorkerStarted());
     EXPECT_EQ(View().CartridgePage()->Progress(), nullptr);
     EXPECT_TRUE(mainWindow_.isEnabled());
-    EXPECT_TRUE(View().CartridgePage()->CartList().games.empty());
+    EXPECT_TRUE(View().CartridgePage()->CartList().Games().empty());
 }
 
 TEST_F(CodesViewTest, DeleteAsksAndActsOnlyOnYes) {
@@ -229,8 +229,8 @@ TEST_F(CodesViewTest, ImportOnBothSources) {
 TEST_F(CodesViewTest, SendToAFileKeepsTheNameAndMailAlwaysAttachesTheCurrentLayout) {
     test::FakeMailProgram mail;
     PcCodeDatabase.AddCheat("Beta", MakeCheat("Time", {"00000003"}));
-    PcCodeDatabase.games[0].cheats[0].checked = 1;
-    PcCodeDatabase.games[0].checkState = 1;
+    PcCodeDatabase.SetCheatChecked(0, 0, 1);
+    PcCodeDatabase.SetCheckState(0, 1);
     View();
 
     interaction_.AnswerPopupMenu(1);  // File

@@ -115,10 +115,10 @@ TEST_F(EndToEndTest, ASecondCopyHandsItsFileToTheRunningOneAndEnds) {
             stored = CodeLibrary();
             return ReadCodeFileBytes(test::ReadFileOrEmpty(database), stored) ==
                        CodeFileStatus::Ok &&
-                   stored.games.size() == 1;
+                   stored.Games().size() == 1;
         },
         kWaitMs));
-    EXPECT_EQ(stored.games[0].name, "Golden Sun");
+    EXPECT_EQ(stored.Games()[0].name, "Golden Sun");
     EXPECT_EQ(test::ReadFileOrEmpty(Settings()), settingsBefore);
     EXPECT_EQ(first.state(), QProcess::Running);
 

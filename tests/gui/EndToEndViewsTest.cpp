@@ -72,7 +72,7 @@ TEST_F(EndToEndViewsTest, CartridgeCodesAreReadBackedUpAndRestoredFromThePcDatab
     window_->Command(CMainWindow::kCartridge);
     ASSERT_TRUE(WaitEnabled());
     CPropPageCodesKobaltrix* cartridge = window_->CodesPage()->CartridgePage();
-    ASSERT_EQ(cartridge->CartList().games.size(), 1u);
+    ASSERT_EQ(cartridge->CartList().Games().size(), 1u);
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return window_->Statistics().cartridge[0] == "2"; }, kWaitMs));
     EXPECT_EQ(window_->Statistics().cartridge[1], "1");
@@ -81,8 +81,8 @@ TEST_F(EndToEndViewsTest, CartridgeCodesAreReadBackedUpAndRestoredFromThePcDatab
     cartridge->CartList().ToggleAllChecks();
     window_->CodesPage()->Button(CCodesPage::kTransferButton)->click();
     ASSERT_TRUE(WaitEnabled());
-    ASSERT_EQ(PcCodeDatabase.games.size(), 1u);
-    EXPECT_EQ(PcCodeDatabase.games[0].cheats.size(), 2u);
+    ASSERT_EQ(PcCodeDatabase.Games().size(), 1u);
+    EXPECT_EQ(PcCodeDatabase.Games()[0].cheats.size(), 2u);
     EXPECT_TRUE(FileExists(PcCodeDatabasePath()));
 
     // Restore Checked from the PC database writes the cartridge's list.

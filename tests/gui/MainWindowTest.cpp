@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, OpenedFilesGoByTheirEndingIgnoringCase) {
     window_->HandleOpenedFile(codes);
     EXPECT_EQ(window_->CurrentView(), 1);
     EXPECT_EQ(window_->CodesPage()->CodesSource(), 1);
-    ASSERT_EQ(PcCodeDatabase.games.size(), 1u);
+    ASSERT_EQ(PcCodeDatabase.Games().size(), 1u);
     EXPECT_TRUE(FileExists(PcCodeDatabasePath()));
 
     const std::string save = MakeSaveFile(dir_.File("In/Zelda.QbS"), "Zelda", "Dungeon 4");
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, ADropOfThreeFilesIsHandledInOrderAndEndsOnTheLastCodeOrSa
     delete mime;
 
     EXPECT_EQ(PcSaveStore().SaveCount(), 1);
-    EXPECT_EQ(PcCodeDatabase.games.size(), 1u);
+    EXPECT_EQ(PcCodeDatabase.Games().size(), 1u);
     EXPECT_EQ(window_->CurrentView(), 1);  // the code file came after the save file
     EXPECT_TRUE(window_->isEnabled());
     EXPECT_FALSE(window_->FlashRunning());
@@ -235,10 +235,10 @@ TEST_F(MainWindowTest, AHandedOverFileWaitsWhileACartridgeOperationRuns) {
     window_->setEnabled(false);  // as while a worker runs
     window_->HandleInstanceRequest(InstanceRequest{kInstanceOpenFile, codes});
     QTest::qWait(400);
-    EXPECT_TRUE(PcCodeDatabase.games.empty());
+    EXPECT_TRUE(PcCodeDatabase.Games().empty());
     window_->setEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([] { return PcCodeDatabase.games.size() == 1; }, kWaitMs));
-    EXPECT_EQ(PcCodeDatabase.games[0].name, "Kirby");
+    ASSERT_TRUE(QTest::qWaitFor([] { return PcCodeDatabase.Games().size() == 1; }, kWaitMs));
+    EXPECT_EQ(PcCodeDatabase.Games()[0].name, "Kirby");
 }
 
 TEST_F(MainWindowTest, DraggingOutsideTheContentMovesTheWindowAndInsideDoesNot) {
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
     };
     post(WM_ONLINE_SEARCH_PARTIAL);
     EXPECT_EQ(window_->OnlineRebuilds(), 1);
-    EXPECT_EQ(window_->CodesPage()->OnlineResults().games.size(), 1u);
+    EXPECT_EQ(window_->CodesPage()->OnlineResults().Games().size(), 1u);
     post(WM_ONLINE_SEARCH_PARTIAL);  // too soon after the last one
     EXPECT_EQ(window_->OnlineRebuilds(), 1);
     post(WM_ONLINE_SEARCH_DONE);

@@ -112,7 +112,7 @@ TEST_F(MainWindowUseTest, ComingBackToTheCodesViewOnTheCartridgeSourceReadsTheCa
     window.Command(CMainWindow::kSaves);
     ASSERT_TRUE(WaitEnabled(window));
     // What was read before is forgotten here, as if another cartridge had been put in.
-    cartridgePage->CartList().games.clear();
+    cartridgePage->CartList().Clear();
     window.Command(CMainWindow::kCodes);
     EXPECT_TRUE(cartridgePage->WorkerStarted());
     ASSERT_TRUE(WaitEnabled(window));

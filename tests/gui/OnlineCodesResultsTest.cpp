@@ -32,13 +32,14 @@ CodeLibrary WholeCopy(const CodeLibrary& results) {
     return copy;
 }
 
-CodeGame* GameNamed(CodeLibrary& library, const std::string& name) {
-    for (CodeGame& game : library.games) {
-        if (game.name == name) {
-            return &game;
+// Index of the game of that name, or the game count.
+size_t GameNamed(const CodeLibrary& library, const std::string& name) {
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        if (library.Game(g).Name() == name) {
+            return g;
         }
     }
-    return nullptr;
+    return library.GameCount();
 }
 
 TEST(OnlineCodesResultsTest, AGrowingSearchIsCopiedByWhatIsNewAndTicksStay) {
@@ -48,10 +49,10 @@ TEST(OnlineCodesResultsTest, AGrowingSearchIsCopiedByWhatIsNewAndTicksStay) {
     results.AddCheat("Golf", MakeCheat("Eagle", "00000002"));
     page.SetResults(results, 7);
     page.Fill();
-    CodeGame* zelda = GameNamed(page.Results(), "Zelda");
-    ASSERT_NE(zelda, nullptr);
-    zelda->cheats[0].checked = 1;
-    zelda->checkState = 1;
+    size_t zelda = GameNamed(page.Results(), "Zelda");
+    ASSERT_LT(zelda, page.Results().GameCount());
+    page.Results().SetCheatChecked(zelda, 0, 1);
+    page.Results().SetCheckState(zelda, 1);
 
     results.AddCheat("ZELDA", MakeCheat("Rupees", "00000003"));
     results.AddCheat("Tennis", MakeCheat("Ace", "00000004"));
@@ -59,18 +60,18 @@ TEST(OnlineCodesResultsTest, AGrowingSearchIsCopiedByWhatIsNewAndTicksStay) {
     page.SetResults(results, 7);
 
     CodeLibrary expected = WholeCopy(results);
-    CodeGame* expectedZelda = GameNamed(expected, "Zelda");
-    ASSERT_NE(expectedZelda, nullptr);
-    expectedZelda->cheats[0].checked = 1;
-    expectedZelda->checkState = 2;  // no longer every cheat of it
-    EXPECT_EQ(SortedCopy(page.Results()).games, expected.games);
+    size_t expectedZelda = GameNamed(expected, "Zelda");
+    ASSERT_LT(expectedZelda, expected.GameCount());
+    expected.SetCheatChecked(expectedZelda, 0, 1);
+    expected.SetCheckState(expectedZelda, 2);  // no longer every cheat of it
+    EXPECT_EQ(SortedCopy(page.Results()).Games(), expected.Games());
 
     // Another generation is other results: copied whole, nothing ticked.
     page.SetResults(results, 8);
-    EXPECT_EQ(SortedCopy(page.Results()).games, WholeCopy(results).games);
+    EXPECT_EQ(SortedCopy(page.Results()).Games(), WholeCopy(results).Games());
     // So is a call that names no generation.
     page.SetResults(results);
-    EXPECT_EQ(SortedCopy(page.Results()).games, WholeCopy(results).games);
+    EXPECT_EQ(SortedCopy(page.Results()).Games(), WholeCopy(results).Games());
 }
 
 TEST(OnlineCodesResultsTest, EveryStepOfRandomSearchesEqualsAWholeCopy) {
@@ -92,7 +93,7 @@ TEST(OnlineCodesResultsTest, EveryStepOfRandomSearchesEqualsAWholeCopy) {
             if (random() % 2 == 0) {
                 page.Fill();  // sorts the page's games between copies
             }
-            ASSERT_EQ(SortedCopy(page.Results()).games, WholeCopy(results).games)
+            ASSERT_EQ(SortedCopy(page.Results()).Games(), WholeCopy(results).Games())
                 << "search " << search << " step " << step;
         }
     }
