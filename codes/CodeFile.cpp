@@ -103,6 +103,29 @@ class ByteReader {
         return true;
     }
 
+    // Past `count` strings with a 32-bit length before each: the code lines of a cheat, which the
+    // reader only steps over, so this loop is the one every byte of a database passes.
+    bool SkipCodeLines(size_t count) {
+        const char* p = data_.data() + pos_;
+        const char* end = data_.data() + data_.size();
+        for (size_t k = 0; k < count; ++k) {
+            if (end - p < 4) {
+                return false;
+            }
+            const auto* b = reinterpret_cast<const unsigned char*>(p);
+            uint32_t length =
+                uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+            p += 4;
+            if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+                static_cast<size_t>(end - p) < length) {
+                return false;
+            }
+            p += length;
+        }
+        pos_ = static_cast<size_t>(p - data_.data());
+        return true;
+    }
+
     // Bytes up to a zero byte, which is consumed.
     bool Terminated(std::string_view& out) {
         size_t end = data_.find('\0', pos_);
@@ -175,6 +198,17 @@ CodeFileStatus ReadOldLayout(ByteReader& in, CodeLibrary& library) {
         adder.Add(gameName, std::move(cheat));
     }
     return CodeFileStatus::Ok;
+}
+
+// CutCodeName, here where every name of a file passes through it.
+std::string_view CutName(std::string_view name) {
+    if (name.size() > kMaxCodeNameLength) {
+        name.remove_suffix(name.size() - kMaxCodeNameLength);
+    }
+    while (!name.empty() && name.back() == ' ') {
+        name.remove_suffix(1);
+    }
+    return name;
 }
 
 uint64_t Mix(uint64_t key, uint64_t value) {
@@ -257,13 +291,10 @@ class CodeFileReader {
                     return CodeFileStatus::NotValid;
                 }
                 size_t codesAt = in.Pos();
-                for (size_t k = 0; k < codeCount; ++k) {
-                    size_t length = 0;
-                    if (!in.Count(length) || !in.Skip(length)) {
-                        return CodeFileStatus::NotValid;
-                    }
+                if (!in.SkipCodeLines(codeCount)) {
+                    return CodeFileStatus::NotValid;
                 }
-                name = CutCodeName(name);
+                name = CutName(name);
                 if (name.empty()) {
                     continue;  // AddCheat rejects it
                 }
@@ -276,7 +307,7 @@ class CodeFileReader {
                 cheat.flags = flags & 1;
                 keys_.push_back(QuickKey(name.size(), cheat.codeCount, codeBytes));
             }
-            AddGame(CutCodeName(gameName), std::move(cheats));
+            AddGame(CutName(gameName), std::move(cheats));
         }
         return CodeFileStatus::Ok;
     }

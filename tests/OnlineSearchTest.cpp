@@ -167,7 +167,7 @@ size_t CheatCount(const CodeLibrary& library) {
     return count;
 }
 
-const Cheat& FirstCheatOf(const CodeLibrary& library, size_t game) {
+Cheat FirstCheatOf(const CodeLibrary& library, size_t game) {
     return library.Games().at(game).cheats.at(0);
 }
 
@@ -249,7 +249,7 @@ TEST_F(OnlineSearchTest, OdbcCodesSearchMatchesPrefixesOnThePlatform) {
     EXPECT_EQ(CheatNames(request.codesResults),
               (std::vector<std::string>{"Golf Pro/Hole in one", "golf deluxe/Par"}));
     ASSERT_EQ(request.codesResults.Games().size(), 2u);
-    const Cheat& first = FirstCheatOf(request.codesResults, 0);
+    const Cheat first = FirstCheatOf(request.codesResults, 0);
     EXPECT_EQ(first.flags, 1u);
     EXPECT_EQ(first.checked, 0);
     EXPECT_EQ(first.codes, (std::vector<std::string>{"11111111", "22222222"}));
