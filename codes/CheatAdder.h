@@ -32,6 +32,9 @@ class CheatAdder {
     // and its duplicates are found by sorting cheap keys rather than by comparing the cheats.
     void AddGame(std::string_view gameName, std::vector<Cheat>&& cheats);
 
+    // The library's index of the game the last added cheat went to.
+    size_t LastGameIndex() const { return lastGameIndex_; }
+
   private:
     // Index of the first game of that (already cut) name ignoring case, or games.size().
     size_t FindGame(std::string_view game);

@@ -61,13 +61,41 @@ bool TakeRestart(SearchRequest& request, std::string& localText) {
     return true;
 }
 
+// Under the results lock: a store emptied starts a new generation of what was added to it.
+void EmptyCodesResults(SearchRequest& request) {
+    request.codesResults.Clear();
+    request.codesAddedTo.clear();
+    ++request.codesGeneration;
+}
+
+void EmptySavesResults(SearchRequest& request) {
+    request.savesResults.Clear();
+    request.savesAddedTo.clear();
+    ++request.savesGeneration;
+}
+
+// Under the results lock: adds a result and notes where it went.
+void AddCheatResult(SearchRequest& request, CheatAdder& adder, std::string_view gameName,
+                    Cheat&& cheat, size_t expected = 0) {
+    AddCheatOutcome outcome = adder.Add(gameName, std::move(cheat), expected);
+    if (outcome == AddCheatOutcome::AddedToGame || outcome == AddCheatOutcome::AddedNewGame) {
+        request.codesAddedTo.push_back(static_cast<uint32_t>(adder.LastGameIndex()));
+    }
+}
+
+void AddSaveResult(SearchRequest& request, SaveAdder& adder, std::string_view gameName,
+                   SaveEntry&& entry) {
+    if (adder.Add(gameName, std::move(entry))) {
+        request.savesAddedTo.push_back(static_cast<uint32_t>(adder.LastGame()));
+    }
+}
+
 void ClearResults(SearchRequest& request, int32_t kind) {
     std::lock_guard<std::mutex> guard(request.resultsLock);
     if (kind == kSearchCodes) {
-        request.codesResults.Clear();
-        ++request.codesGeneration;
+        EmptyCodesResults(request);
     } else {
-        request.savesResults.Clear();
+        EmptySavesResults(request);
     }
 }
 
@@ -162,11 +190,12 @@ void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set
     for (size_t row = 0; row < set.RowsFetched(); ++row) {
         if (kind == kSearchCodes) {
             if (MapCodesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3), cheat)) {
-                adder.Add(set.Value(row, 0), std::move(cheat));
+                AddCheatResult(request, adder, set.Value(row, 0), std::move(cheat));
             }
         } else {
-            saves.Add(set.Value(row, 0), MapSavesRow(set.Value(row, 1), set.Value(row, 2),
-                                                     set.Value(row, 3), info.savesUrlLocation));
+            AddSaveResult(request, saves, set.Value(row, 0),
+                          MapSavesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3),
+                                      info.savesUrlLocation));
         }
     }
 }
@@ -191,9 +220,8 @@ void SearchQueries(SearchRequest& request, const VersionInfo& info, OdbcConnecti
 void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
-        request.codesResults.Clear();
-        ++request.codesGeneration;
-        request.savesResults.Clear();
+        EmptyCodesResults(request);
+        EmptySavesResults(request);
     }
     if (TakeStop(request)) {
         return;
@@ -349,10 +377,10 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
             if constexpr (std::is_same_v<Game, DbCodesGame>) {
                 size_t expected = game.cheats.size();
                 for (DbCheat& cheat : game.cheats) {
-                    adder.Add(game.name,
-                              Cheat{std::move(cheat.name), 0, cheat.flags & 1u,
-                                    std::move(cheat.codes), std::move(cheat.notes)},
-                              expected);
+                    AddCheatResult(request, adder, game.name,
+                                   Cheat{std::move(cheat.name), 0, cheat.flags & 1u,
+                                         std::move(cheat.codes), std::move(cheat.notes)},
+                                   expected);
                     expected = 0;
                 }
             } else {
@@ -361,7 +389,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
                     entry.saveName = std::move(save.name);
                     entry.path = std::move(save.url);
                     entry.notes = std::move(save.notes);
-                    saves.Add(game.name, std::move(entry));
+                    AddSaveResult(request, saves, game.name, std::move(entry));
                 }
             }
         }
@@ -376,9 +404,8 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
 void FileSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistics& statistics) {
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
-        request.codesResults.Clear();
-        ++request.codesGeneration;
-        request.savesResults.Clear();
+        EmptyCodesResults(request);
+        EmptySavesResults(request);
     }
     std::string localText;
     {
@@ -454,8 +481,7 @@ void StartOrRedirectSearch(const std::string& text, int32_t kind, MessageTarget*
     SearchRunning = 1;
     {
         std::lock_guard<std::mutex> guard(request.resultsLock);
-        request.codesResults.Clear();
-        ++request.codesGeneration;
+        EmptyCodesResults(request);
         request.lastError.clear();
     }
     {

@@ -691,7 +691,7 @@ void CMainWindow::OnOnlineResults(bool final, int64_t kind) {
         bool failed = false;
         {
             std::lock_guard<std::mutex> hold(request.resultsLock);
-            RebuildOnlineResults(kind);
+            RebuildOnlineResults(kind, true);
             failed = !request.lastError.empty();
         }
         // The page of the kind searched last says how it ended; the other one, if it had
@@ -720,16 +720,19 @@ void CMainWindow::OnOnlineResults(bool final, int64_t kind) {
     }
     lastPartialRebuildMs_ = now;
     std::lock_guard<std::mutex> hold(request.resultsLock);
-    RebuildOnlineResults(kind);
+    RebuildOnlineResults(kind, false);
 }
 
-void CMainWindow::RebuildOnlineResults(int64_t kind) {
+void CMainWindow::RebuildOnlineResults(int64_t kind, bool final) {
     SearchRequest& request = TheSearchRequest();
     ++onlineRebuilds_;
+    // The pages take only what the search added since they last took.
     if (kind == kSearchSaves) {
-        savesPage_->SetOnlineResults(request.savesResults);
+        savesPage_->TakeOnlineResults(request.savesResults, request.savesAddedTo,
+                                      request.savesGeneration, final);
     } else {
-        codesPage_->SetOnlineResults(request.codesResults, request.codesGeneration);
+        codesPage_->TakeOnlineResults(request.codesResults, request.codesAddedTo,
+                                      request.codesGeneration, final);
     }
 }
 

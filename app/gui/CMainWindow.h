@@ -150,7 +150,7 @@ class CMainWindow : public QDialog {
     void Highlight(int sourceButton);
     void OnSourceButton(int id);
     void OnOnlineResults(bool final, int64_t kind);
-    void RebuildOnlineResults(int64_t kind);
+    void RebuildOnlineResults(int64_t kind, bool final);
     // The check and start of a flash, whoever asked for it.
     bool StartFlash(const std::string& path);
     void OnFirmwareDone();

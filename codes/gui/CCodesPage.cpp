@@ -216,6 +216,15 @@ void CCodesPage::SetOnlineResults(const CodeLibrary& results, uint64_t generatio
     OnlineResultsChanged();
 }
 
+void CCodesPage::TakeOnlineResults(const CodeLibrary& results, const std::vector<uint32_t>& addedTo,
+                                   uint64_t generation, bool final) {
+    const bool shown = source_ == kCodesSourceOnline;
+    online_->TakeResults(results, addedTo, generation, shown);
+    if (final && shown) {
+        online_->Fill();
+    }
+}
+
 void CCodesPage::OnlineResultsChanged() {
     if (source_ == kCodesSourceOnline) {
         online_->Fill();

@@ -62,6 +62,11 @@ class CCodesPage : public QWidget {
     // lock for a partial rebuild), then the online page refilled when it is shown. With the
     // results' generation, only what the search added since the last call is copied.
     void SetOnlineResults(const CodeLibrary& results, uint64_t generation = 0);
+    // A running search's message (the main window holds the results lock): the online page
+    // takes what was added since it last took (see CPropPageCodesOnline::TakeResults), rows
+    // appended when it is shown; the final message sorts and fills it whole once.
+    void TakeOnlineResults(const CodeLibrary& results, const std::vector<uint32_t>& addedTo,
+                           uint64_t generation, bool final);
     // For a caller that fills OnlineResults() itself: refill the online page when it is shown.
     void OnlineResultsChanged();
     CodeLibrary& OnlineResults();

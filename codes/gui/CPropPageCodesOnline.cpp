@@ -42,6 +42,8 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     setFocusProxy(field_);
 }
 
+CPropPageCodesOnline::~CPropPageCodesOnline() = default;
+
 void CPropPageCodesOnline::Activate() {
     lists_.Games()->SetCurSel(lists_.SelectedGame());
     Fill();
@@ -54,10 +56,15 @@ void CPropPageCodesOnline::Deactivate() {
 }
 
 void CPropPageCodesOnline::Fill() {
+    adder_.reset();  // the games are sorted: the adder's index no longer fits
     lists_.Refresh();
 }
 
 namespace {
+
+size_t GameCount(const CodeLibrary& library) {
+    return library.games.size();
+}
 
 size_t CheatCount(const CodeLibrary& library) {
     size_t count = 0;
@@ -69,7 +76,60 @@ size_t CheatCount(const CodeLibrary& library) {
 
 }  // namespace
 
+void CPropPageCodesOnline::TakeResults(const CodeLibrary& results,
+                                       const std::vector<uint32_t>& addedTo, uint64_t generation,
+                                       bool shown) {
+    const size_t gamesBefore = GameCount(results_);
+    if (generation != takenGeneration_ || addedTo.size() < taken_) {
+        results_.Clear();
+        takenGeneration_ = generation;
+        taken_ = 0;
+        takenOfGame_.clear();
+        adder_.reset();
+    }
+    copiedGeneration_ = 0;  // SetResults' own record no longer describes results_
+    // The lists are grown row by row only while they show exactly results_ as it was.
+    const bool append = shown && gamesBefore == GameCount(results_) && gamesBefore > 0 &&
+                        lists_.Games()->isEnabled() &&
+                        static_cast<size_t>(lists_.Games()->GetCount()) == gamesBefore;
+    if (adder_ == nullptr) {
+        adder_ = std::make_unique<CheatAdder>(results_);
+    }
+    if (append) {
+        lists_.Games()->SetRedraw(false);
+        lists_.Cheats()->SetRedraw(false);
+    }
+    for (size_t k = taken_; k < addedTo.size(); ++k) {
+        const size_t from = addedTo[k];
+        if (from >= GameCount(results)) {
+            continue;  // not a list of these results
+        }
+        if (from >= takenOfGame_.size()) {
+            takenOfGame_.resize(from + 1, 0);
+        }
+        const CodeGame& game = results.games[from];
+        if (takenOfGame_[from] >= game.cheats.size()) {
+            continue;  // not a list of these results
+        }
+        const AddCheatOutcome outcome = adder_->Add(game.name, game.cheats[takenOfGame_[from]++]);
+        if (outcome == AddCheatOutcome::AddedToGame || outcome == AddCheatOutcome::AddedNewGame) {
+            lists_.CheatAdded(adder_->LastGameIndex(), outcome == AddCheatOutcome::AddedNewGame,
+                              append);
+        }
+    }
+    taken_ = addedTo.size();
+    if (append) {
+        lists_.Games()->SetRedraw(true);
+        lists_.Cheats()->SetRedraw(true);
+    }
+    if (shown && !append) {
+        Fill();
+    }
+}
+
 void CPropPageCodesOnline::SetResults(const CodeLibrary& results, uint64_t generation) {
+    takenGeneration_ = 0;  // TakeResults starts again from the whole results
+    adder_.reset();
     // Anything but a continuation of the very results copied last time is copied whole: another
     // generation, results that shrank, or a page library changed since.
     bool grown = generation != 0 && generation == copiedGeneration_ &&

@@ -99,6 +99,25 @@ void CodesListPair::FillCheatsList() {
     }
 }
 
+void CodesListPair::CheatAdded(size_t game, bool newGame, bool showRows) {
+    CodeGame& grown = library_.games[game];
+    if (!newGame && grown.checkState == 1) {
+        grown.checkState = 2;  // the new cheat comes in unticked
+    }
+    if (!showRows) {
+        return;
+    }
+    const int row = static_cast<int>(game);
+    if (newGame) {
+        games_->AddString(grown.name);
+    }
+    games_->SetCheck(row, grown.checkState);
+    if (row == selectedGame_) {
+        cheats_->AddString(grown.cheats.back().name);
+        cheats_->SetCheck(cheats_->GetCount() - 1, grown.cheats.back().checked);
+    }
+}
+
 void CodesListPair::ShowStatusRows(const std::vector<std::string>& rows) {
     games_->ResetContent();
     cheats_->ResetContent();

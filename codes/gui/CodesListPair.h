@@ -37,6 +37,11 @@ class CodesListPair {
     void Refresh();
     // Only the cheats list (the library sorted first, as a command may have added a game).
     void RefillCheats();
+    // A cheat was appended to game `game` of the library (a game new at its end when newGame):
+    // a game that was wholly ticked is now partly ticked. With showRows, the lists show the
+    // library as it was before: the new game's row, or the new cheat's row when its game is
+    // selected, is appended, and nothing else is touched.
+    void CheatAdded(size_t game, bool newGame, bool showRows);
     // Disabled, empty lists and these rows without boxes in the games list.
     void ShowStatusRows(const std::vector<std::string>& rows);
 

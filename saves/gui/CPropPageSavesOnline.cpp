@@ -48,6 +48,8 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     connect(search_, &QLineEdit::returnPressed, this, &CPropPageSavesOnline::OnSearch);
 }
 
+CPropPageSavesOnline::~CPropPageSavesOnline() = default;
+
 void CPropPageSavesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawTiledPixmap(rect(), Skin::Bitmap(184));
@@ -60,7 +62,80 @@ void CPropPageSavesOnline::OnShow() {
     SelectSave(0);
 }
 
+void CPropPageSavesOnline::TakeResults(const SaveStore& results,
+                                       const std::vector<uint32_t>& addedTo, uint64_t generation) {
+    const size_t gamesBefore = results_.games.size();
+    if (generation != takenGeneration_ || addedTo.size() < taken_) {
+        results_.Clear();
+        takenGeneration_ = generation;
+        taken_ = 0;
+        takenOfGame_.clear();
+        adder_.reset();
+    }
+    // The lists are grown row by row only while they show exactly results_ as it was.
+    const bool append = gamesBefore > 0 && gamesBefore == results_.games.size() &&
+                        static_cast<size_t>(games_->GetCount()) == gamesBefore;
+    if (adder_ == nullptr) {
+        adder_ = std::make_unique<SaveAdder>(results_);
+    }
+    if (append) {
+        games_->SetRedraw(false);
+        saves_->SetRedraw(false);
+    }
+    for (size_t k = taken_; k < addedTo.size(); ++k) {
+        const size_t from = addedTo[k];
+        if (from >= results.games.size()) {
+            continue;  // not a list of these results
+        }
+        if (from >= takenOfGame_.size()) {
+            takenOfGame_.resize(from + 1, 0);
+        }
+        const SaveGame& game = results.games[from];
+        if (takenOfGame_[from] >= game.saves.size()) {
+            continue;  // not a list of these results
+        }
+        const size_t gamesNow = results_.games.size();
+        if (adder_->Add(game.gameName, game.saves[takenOfGame_[from]++])) {
+            const size_t to = adder_->LastGame();
+            SaveGame& grown = results_.games[to];
+            if (to < gamesNow && grown.checkState == 1) {
+                grown.checkState = 2;  // the new save comes in unticked
+            }
+            if (append) {
+                AppendRows(to, to == gamesNow);
+            }
+        }
+    }
+    taken_ = addedTo.size();
+    if (append) {
+        games_->SetRedraw(true);
+        saves_->SetRedraw(true);
+    } else if (isVisible()) {
+        Fill();
+    }
+}
+
+void CPropPageSavesOnline::AppendRows(size_t game, bool newGame) {
+    const SaveGame& grown = results_.games[game];
+    const int row = static_cast<int>(game);
+    if (newGame) {
+        games_->AddString(grown.gameName);
+    }
+    games_->SetCheck(row, grown.checkState);
+    if (row == selectedGame_) {
+        const SaveEntry& save = grown.saves.back();
+        std::string text = save.saveName;
+        if (EndsWithNoCase(save.path, "xpo")) {
+            text += CCheckedList::kOldFormatMarker;
+        }
+        saves_->AddString(text);
+        saves_->SetCheck(saves_->GetCount() - 1, save.checked);
+    }
+}
+
 void CPropPageSavesOnline::SetResults(const SaveStore& results) {
+    takenGeneration_ = 0;  // TakeResults starts again from the whole results
+    adder_.reset();
     results_.Clear();
     SaveAdder adder(results_);
     for (const SaveGame& game : results.games) {
@@ -74,6 +149,7 @@ void CPropPageSavesOnline::SetResults(const SaveStore& results) {
 }
 
 void CPropPageSavesOnline::Fill() {
+    adder_.reset();  // the store is sorted: the adder's tables no longer fit
     int savesSelection = saves_->GetCurSel();
     results_.SortStore();
     if (selectedGame_ >= static_cast<int>(results_.games.size()) || selectedGame_ < 0) {

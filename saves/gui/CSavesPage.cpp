@@ -203,6 +203,14 @@ void CSavesPage::SetOnlineResults(const SaveStore& results) {
     onlinePage_->SetResults(results);
 }
 
+void CSavesPage::TakeOnlineResults(const SaveStore& results, const std::vector<uint32_t>& addedTo,
+                                   uint64_t generation, bool final) {
+    onlinePage_->TakeResults(results, addedTo, generation);
+    if (final && onlinePage_->isVisible()) {
+        onlinePage_->Fill();
+    }
+}
+
 void CSavesPage::OnCommand(int id) {
     switch (id) {
         case kBackupSelected:

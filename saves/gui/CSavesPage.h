@@ -65,6 +65,11 @@ class CSavesPage : public QWidget {
     void StartCartridgeBackup();
     // The main window's rebuild of the online results (under the search's results lock).
     void SetOnlineResults(const SaveStore& results);
+    // A running search's message (the main window holds the results lock): the online page
+    // takes what was added since it last took, rows appended; the final message sorts and
+    // fills it whole once when it is shown.
+    void TakeOnlineResults(const SaveStore& results, const std::vector<uint32_t>& addedTo,
+                           uint64_t generation, bool final);
     // The main window's 50 ms timer: hover looks of the buttons (and of the Search button while
     // the online source is shown).
     void UpdateButtonHover();
