@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QUrl>
-#include <thread>
 
 #include "link/SaveTransfer.h"
 #include "online/Internet.h"
@@ -271,10 +270,10 @@ void CSavesPage::RestoreSelected() {
     params.saveIndex = pcPage_->SavesList()->GetCurSel();
     params.store = &pcStore_;
     params.link = link_;
-    // The thread keeps both message targets alive: a page closed meanwhile is told nothing.
-    std::thread([params, notify = target_, progress = progressTarget_] {
-        SaveRestoreWorker(params);
-    }).detach();
+    // The job keeps both message targets alive until its thread has ended; a page closed
+    // meanwhile waits for it and is told nothing.
+    worker_.Start(
+        [params, notify = target_, progress = progressTarget_] { SaveRestoreWorker(params); });
 }
 
 void CSavesPage::StartCartridgeBackup() {
@@ -287,9 +286,8 @@ void CSavesPage::StartCartridgeBackup() {
     params.progress = progressTarget_.get();
     params.store = &pcStore_;
     params.link = link_;
-    std::thread([params, notify = target_, progress = progressTarget_] {
-        SaveBackupWorker(params);
-    }).detach();
+    worker_.Start(
+        [params, notify = target_, progress = progressTarget_] { SaveBackupWorker(params); });
     ShowSource(kSourcePcDatabase);
 }
 
