@@ -154,7 +154,7 @@ int main() {
             }
         }
         raw.push_back(Seconds(start));
-        // The statistics the search counts beside its query, on a connection of their own.
+        // The statistics the search counts (before its query on SQLite, beside it on a server).
         start = Clock::now();
         std::string text;
         std::string codesFilter =
@@ -178,8 +178,8 @@ int main() {
                 odbcFound, odbcSeconds * 1000, odbcFound / odbcSeconds, 100000 / Median(raw));
 
     std::printf(
-        "the statistics, counted beside the query on a second connection: %.1f ms (%.2f of "
-        "the raw fetch)\n",
+        "the statistics' four counts: %.1f ms (%.2f of the raw fetch; counted before the "
+        "query on this in-process engine, beside it on a server)\n",
         Median(counts) * 1000, Median(counts) / Median(raw));
     std::printf("RATIO file_search_vs_fetch %.2f (goal <= 1.3)\n", Median(typical) / base);
     std::printf("RATIO file_search_all_vs_fetch %.2f (goal <= 1.3)\n", Median(everything) / base);
