@@ -427,21 +427,21 @@ bool LoadCodeFile(CodeLibrary& library, const std::string& path) {
         case ReadFileStatus::kOk:
             break;
         case ReadFileStatus::kTooLarge:
-            ShowMessageId(262);
+            ShowMessageId(Str::NotACodeFile);
             return false;
         case ReadFileStatus::kCannotOpen:
         case ReadFileStatus::kNotRegular:
-            ShowMessage(FormatText(LoadString(261).c_str(), path.c_str()));
+            ShowMessage(FormatText(LoadString(Str::CantReadCodeFile).c_str(), path.c_str()));
             return false;
     }
     switch (ReadCodeFileBytes(bytes, library)) {
         case CodeFileStatus::Ok:
             return true;
         case CodeFileStatus::NotValid:
-            ShowMessageId(262);
+            ShowMessageId(Str::NotACodeFile);
             return false;
         case CodeFileStatus::Unsuitable:
-            ShowMessageId(353);
+            ShowMessageId(Str::NotForKobaltrix);
             return false;
     }
     return false;
@@ -451,7 +451,7 @@ bool SaveCodeFile(CodeLibrary& library, const std::string& path) {
     std::vector<std::string> truncations;
     std::string bytes = WriteCodeFileBytes(library, LayoutForPath(path), &truncations);
     if (!WriteFileAtomically(path, bytes)) {
-        ShowMessage(FormatText(LoadString(263).c_str(), path.c_str()));
+        ShowMessage(FormatText(LoadString(Str::CantWriteCodeFile).c_str(), path.c_str()));
         return false;
     }
     for (const std::string& text : truncations) {
