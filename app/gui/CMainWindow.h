@@ -21,6 +21,7 @@
 #include "app/InstanceRequest.h"
 #include "app/MainStatistics.h"
 #include "online/DownloadTransfer.h"
+#include "res/ControlIds.h"
 
 class QLabel;
 
@@ -39,15 +40,15 @@ class CMainWindow : public QDialog {
   public:
     // Control ids of the buttons.
     enum ButtonId {
-        kClose = 1080,
-        kMinimize = 1081,
-        kHelp = 1083,
-        kUpgrade = 1096,
-        kCodes = 1000,
-        kSaves = 1089,
-        kCartridge = 1090,
-        kPcDatabase = 1091,
-        kOnline = 1092,
+        kClose = Ctl::Close,
+        kMinimize = Ctl::Minimize,
+        kHelp = Ctl::Help,
+        kUpgrade = Ctl::Upgrade,
+        kCodes = Ctl::CodesView,
+        kSaves = Ctl::SavesView,
+        kCartridge = Ctl::Cartridge,
+        kPcDatabase = Ctl::PcDatabase,
+        kOnline = Ctl::Online,
     };
 
     // Runs the download dialog over one list; DownloadDialog::kOk or kCancel.

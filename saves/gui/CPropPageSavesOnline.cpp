@@ -7,6 +7,7 @@
 #include "online/OnlineSearch.h"
 #include "online/gui/SearchStatusLine.h"
 #include "platform/Win1252.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 #include "saves/SavesCommands.h"
@@ -22,9 +23,11 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     : QWidget(parent), results_(results) {
     resize(SavesLayout::kFrame.size());
     saves_ = new CCheckedList(this, SavesLayout::kOnlineSavesList, kSavesListId, true);
-    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    saves_->LoadBitmaps(Bmp::ItemsListGround, Bmp::ItemsListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_ = new CCheckedList(this, SavesLayout::kOnlineGamesList, kGamesListId, true);
-    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_->setAccessibleName(QStringLiteral("Games"));
     saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
@@ -41,7 +44,7 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     status_ = new SearchStatusLine(this, SavesLayout::kSearchStatus);
     searchButton_ = new CSkinButton(this, kSearchButtonId);
     searchButton_->setGeometry(SavesLayout::kSearchButton);
-    searchButton_->SetBitmaps(247, 246, 245);
+    searchButton_->SetBitmaps(Bmp::SearchNormal, Bmp::SearchHover, Bmp::SearchPressed);
     searchButton_->SetState(1, false);
     searchButton_->setText(FromCore(NamedString("Search")));
     connect(searchButton_, &CSkinButton::clicked, this, &CPropPageSavesOnline::OnSearch);
@@ -50,7 +53,7 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
 
 void CPropPageSavesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawTiledPixmap(rect(), Skin::Bitmap(184));
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(Bmp::OnlineSavesGround));
 }
 
 void CPropPageSavesOnline::OnShow() {

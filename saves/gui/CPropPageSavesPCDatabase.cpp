@@ -6,6 +6,7 @@
 
 #include "link/SaveTransfer.h"
 #include "platform/Interaction.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "saves/RawSave.h"
 #include "saves/SaveFile.h"
@@ -21,9 +22,11 @@ CPropPageSavesPCDatabase::CPropPageSavesPCDatabase(SaveStore& store, QWidget* pa
     resize(SavesLayout::kFrame.size());
     setAttribute(Qt::WA_StyledBackground, false);
     games_ = new CCheckedList(this, SavesLayout::kPcGamesList, kGamesListId, true);
-    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     saves_ = new CCheckedList(this, SavesLayout::kPcSavesList, kSavesListId, true);
-    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    saves_->LoadBitmaps(Bmp::ItemsListGround, Bmp::ItemsListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_->setAccessibleName(QStringLiteral("Games"));
     saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
