@@ -8,6 +8,7 @@
 
 #include "codes/CheatAdder.h"
 #include "platform/AtomicFile.h"
+#include "platform/HexDigits.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
@@ -279,19 +280,6 @@ void AppendTerminated(std::string& out, std::string_view text) {
     out.push_back('\0');
 }
 
-int HexDigitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 void WriteCurrentLayout(const CodeLibrary& library, std::string& out) {
     AppendPrefixed(out, kCurrentMagic);
     AppendU32(out, 0);
@@ -362,13 +350,13 @@ uint32_t ParseCodeWord(std::string_view text) {
         ++i;
     }
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        HexDigitValue(static_cast<unsigned char>(text[i + 2])) >= 0) {
+        HexDigitValue(text[i + 2]) >= 0) {
         i += 2;
     }
     uint64_t value = 0;
     bool overflow = false;
     for (; i < text.size(); ++i) {
-        int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
+        int digit = HexDigitValue(text[i]);
         if (digit < 0) {
             break;
         }
