@@ -11,6 +11,7 @@
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 #include "saves/SavesCommands.h"
+#include "saves/gui/SaveChecks.h"
 #include "saves/gui/SavesLayout.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -96,10 +97,7 @@ void CPropPageSavesOnline::Fill() {
         games_->SetCheck(games_->GetCount() - 1, game.checkState);
     }
     FillSavesList();
-    std::vector<SaveEntry>& saves = results_.games[static_cast<size_t>(selectedGame_)].saves;
-    for (size_t i = 0; i < saves.size(); ++i) {
-        saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
+    TakeSaveChecks(results_.games[static_cast<size_t>(selectedGame_)], *saves_);
     games_->SetCurSel(selectedGame_);
     SelectSave(savesSelection);
     games_->SetRedraw(true);
@@ -146,13 +144,7 @@ void CPropPageSavesOnline::OnGameNotification() {
     }
     bool changed = selection != selectedGame_;
     selectedGame_ = selection;
-    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-    int state = games_->GetCheck(selectedGame_);
-    if (state != game.checkState) {
-        game.checkState = state;
-        for (SaveEntry& save : game.saves) {
-            save.checked = state;
-        }
+    if (FollowGameBox(results_.games[static_cast<size_t>(selectedGame_)], *games_, selectedGame_)) {
         FillSavesList();
     }
     if (changed) {
@@ -167,12 +159,8 @@ void CPropPageSavesOnline::OnSaveNotification() {
     if (selectedGame_ < 0 || selectedGame_ >= static_cast<int>(results_.games.size())) {
         return;
     }
-    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-    for (size_t i = 0; i < game.saves.size() && static_cast<int>(i) < saves_->GetCount(); ++i) {
-        game.saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
-    game.checkState = GameCheckStateOf(game);
-    games_->SetCheck(selectedGame_, game.checkState);
+    TakeSaveChecksIntoGame(results_.games[static_cast<size_t>(selectedGame_)], *saves_, *games_,
+                           selectedGame_);
 }
 
 void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {
