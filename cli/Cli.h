@@ -40,6 +40,9 @@ bool LoadProgramSettings();
 void PrintJson(const std::string& json);
 // True once PrintJson has printed the command's object.
 bool JsonPrinted();
+// Prints the path of a file the command stored: as {"path": ...} with --json, else as a line.
+// Returns kExitOk.
+int PrintStoredPath(const std::string& stored, bool json);
 
 // Prints "kobaltrix-cli: TEXT" (UTF-8) to standard error, keeps it as the reason for the JSON
 // error object and returns kExitFailed.
