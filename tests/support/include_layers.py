@@ -16,9 +16,9 @@ Usage: include_layers.py SOURCE_ROOT     (exit 0 when the layers hold, 1 otherwi
 import os
 import re
 import sys
-import tempfile
 
-SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+from source_tree import check_planted, source_files
+
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QT = re.compile(r"^\s*#\s*include\s*<(Q|qt)")
 SHOWN_PER_STEP = 3
@@ -26,21 +26,6 @@ SHOWN_PER_STEP = 3
 
 def is_gui(folder):
     return "gui" in folder.split("/")
-
-
-def source_files(root):
-    for here, dirs, files in os.walk(root):
-        # Hidden folders (.git, caches) and build trees are not sources.
-        dirs[:] = sorted(
-            d
-            for d in dirs
-            if not d.startswith(".")
-            and not os.path.exists(os.path.join(here, d, "CMakeCache.txt"))
-        )
-        for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
-                path = os.path.join(here, name)
-                yield os.path.relpath(path, root).replace(os.sep, "/")
 
 
 def read_includes(root):
@@ -145,12 +130,7 @@ def self_test():
         "low/Stray.cpp": "#include <QString>\n",
         "side/Side.h": '#include "high/gui/Page.h"\n',
     }
-    with tempfile.TemporaryDirectory() as root:
-        for rel, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
-            with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
-                f.write(text)
-        problems = check(root)
+    problems = check_planted(files, check)
     print("\n".join(problems))
     expected = [
         "folders include each other in a cycle: high -> low -> high",
