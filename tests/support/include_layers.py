@@ -17,7 +17,7 @@ import os
 import re
 import sys
 
-from source_tree import check_planted, source_files
+from source_tree import check_planted, main, self_test_verdict, source_files
 
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QT = re.compile(r"^\s*#\s*include\s*<(Q|qt)")
@@ -131,33 +131,24 @@ def self_test():
         "side/Side.h": '#include "high/gui/Page.h"\n',
     }
     problems = check_planted(files, check)
-    print("\n".join(problems))
     expected = [
         "folders include each other in a cycle: high -> low -> high",
         "low/Stray.cpp:1: #include <QString>",
         "side/Side.h:1: #include \"high/gui/Page.h\"",
     ]
     missing = [e for e in expected if not any(e in p for p in problems)]
-    if missing or any("high/gui/Page.h:1" in p for p in problems):
-        print("self-test failed; missing:", missing)
-        return 1
-    print("self-test passed")
-    return 0
-
-
-def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    problems = check(argv[1])
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("include layers hold: no folder cycle, Qt only under gui/")
-    return 0
+    return self_test_verdict(
+        problems, missing, any("high/gui/Page.h:1" in p for p in problems)
+    )
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(
+        main(
+            sys.argv,
+            __doc__,
+            check,
+            self_test,
+            "include layers hold: no folder cycle, Qt only under gui/",
+        )
+    )

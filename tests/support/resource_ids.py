@@ -3,7 +3,7 @@
 
 Every string, bitmap and control number is named once in res/ (Str::, Bmp::, Ctl::). This reads
 every C/C++ file outside tests/ and fails where a function that takes such a number is handed a
-bare integer literal instead of the name (LoadString(261) rather than Str::CantOpenCodeFile).
+bare integer literal instead of the name (LoadString(261) rather than Str::CantReadCodeFile).
 Each failure names the call as file:line.
 
 Usage: resource_ids.py SOURCE_ROOT     (exit 0 when every resource number is named, 1 otherwise)
@@ -14,7 +14,7 @@ import os
 import re
 import sys
 
-from source_tree import check_planted, source_files
+from source_tree import check_planted, main, self_test_verdict, source_files
 
 # Tests may assert on the numbers a user sees; the program itself uses the names.
 SKIPPED_FOLDERS = ("tests",)
@@ -182,7 +182,6 @@ def self_test():
         "tests/Asserts.cpp": "EXPECT_EQ(LoadString(261), text);\n",
     }
     problems = check_planted(files, check)
-    print("\n".join(problems))
     expected = [
         "codes/Bare.cpp:2: bare resource number 261 passed to LoadString",
         "codes/Bare.cpp:3: bare resource number 217 passed to MakeButton",
@@ -190,29 +189,25 @@ def self_test():
         "codes/Bare.cpp:6: bare resource number 251 passed to LoadBitmaps",
     ]
     missing = [e for e in expected if not any(p.startswith(e) for p in problems)]
-    if missing or len(problems) != len(expected):
-        print("self-test failed; missing:", missing)
-        return 1
-    print("self-test passed")
-    return 0
+    return self_test_verdict(problems, missing, len(problems) != len(expected))
 
 
-def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    problems = check(argv[1], WAITING)
+def check_tree(root):
+    """The check of the whole tree, with the waiting calls listed first."""
+    problems = check(root, WAITING)
     for rel, function, number in sorted(WAITING):
         state = "still there" if (rel, function, number) in waiting_seen else "gone: drop the entry"
         print(f"waiting: {rel}: {function}({number}...): {state}")
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("resource numbers are named: no bare number passed to a resource function")
-    return 0
+    return problems
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(
+        main(
+            sys.argv,
+            __doc__,
+            check_tree,
+            self_test,
+            "resource numbers are named: no bare number passed to a resource function",
+        )
+    )

@@ -32,3 +32,28 @@ def check_planted(files, check):
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
         return check(root)
+
+
+def self_test_verdict(problems, missing, unexpected):
+    """Prints what a self-test found and passes it when nothing expected is missing."""
+    print("\n".join(problems))
+    if missing or unexpected:
+        print("self-test failed; missing:", missing)
+        return 1
+    print("self-test passed")
+    return 0
+
+
+def main(argv, usage, check, self_test, passed):
+    """The command line of a check: SOURCE_ROOT, or --self-test."""
+    if argv[1:] == ["--self-test"]:
+        return self_test()
+    if len(argv) != 2:
+        print(usage)
+        return 2
+    problems = check(argv[1])
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print(passed)
+    return 0
