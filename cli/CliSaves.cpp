@@ -138,18 +138,18 @@ int ImportRaw(const CliArgs& args) {
         name = *converted;
     }
     if (!LoadProgramSettings()) {
-        return CommandFailed("the settings could not be read");
+        return FailedAfterMessage("the settings could not be read");
     }
     SaveStore& store = PcSaveStore();
     store.LoadDirectory(PcSaveStorePattern());
     RawSaveOrigin origin;
     if (cartridge ? !OriginFromCartridge(origin) : !RawSaveOriginFromSave(*like, origin)) {
-        return CommandFailed(cartridge ? "the inserted game could not be read"
-                                       : "the save could not be read");
+        return FailedAfterMessage(cartridge ? "the inserted game could not be read"
+                                            : "the save could not be read");
     }
     std::string stored;
     if (!ImportRawSave(store, args.words[1], origin, name, &stored)) {
-        return CommandFailed("the raw save image was not stored");
+        return FailedAfterMessage("the raw save image was not stored");
     }
     return PrintStoredPath(stored, args.json);
 }
