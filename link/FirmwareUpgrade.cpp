@@ -90,6 +90,13 @@ std::thread StartFlashFirmware(FirmwareFlashParams params) {
 
 bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& start,
                           std::thread& worker) {
+    return ReadAndFlashFirmware(path, start, [&worker](std::function<void()> job) {
+        worker = std::thread(std::move(job));
+    });
+}
+
+bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& start,
+                          const FlashLaunch& launch) {
     FirmwareImage image;
     if (ShowFileProblem(path, ReadFirmwareFile(path, image))) {
         return false;
@@ -102,7 +109,7 @@ bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& sta
     params.copied = &copied;
     params.link = start.link;
     params.programmed = start.programmed;
-    worker = StartFlashFirmware(params);
+    launch([params] { FlashFirmwareWorker(params); });
     while (copied.load() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -53,5 +53,10 @@ struct FirmwareFlashStart {
 // match after deciphering 378. False when no flash was started (nothing was sent).
 bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& start,
                           std::thread& worker);
+// The same for a caller that runs its jobs on threads of its own: `launch` runs the flash job on
+// one and returns at once.
+using FlashLaunch = std::function<void(std::function<void()> job)>;
+bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& start,
+                          const FlashLaunch& launch);
 
 }  // namespace kx

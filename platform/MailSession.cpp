@@ -16,6 +16,7 @@
 #include "platform/Interaction.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
 
@@ -51,14 +52,12 @@ std::optional<std::string> PrepareAttachment(const MailAttachment& attachment) {
     if (!ReadWholeFile(attachment.path, bytes)) {
         return std::nullopt;
     }
-    std::string folder = TempDirectory() + "kobaltrix-mail-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
+    PrivateFolder folder("kobaltrix-mail-");
+    const std::string copy = folder.File(wanted);
+    if (!folder.Made() || !WriteFileAtomically(copy, bytes)) {
         return std::nullopt;
     }
-    const std::string copy = JoinPath(folder, wanted);
-    if (!WriteFileAtomically(copy, bytes)) {
-        return std::nullopt;
-    }
+    folder.Keep();  // the composer may read the copy long after the message was handed over
     return copy;
 }
 
@@ -156,19 +155,7 @@ std::vector<std::string> MailSession::Arguments(const MailMessage& message,
 }
 
 int MailSession::SendMail(const MailMessage& message) {
-    const std::string program = ProgramPath();
-    if (program.empty()) {
-        return -1;
-    }
-    std::vector<std::string> attachPaths;
-    for (const MailAttachment& attachment : message.attachments) {
-        std::optional<std::string> path = PrepareAttachment(attachment);
-        if (!path) {
-            return -1;
-        }
-        attachPaths.push_back(std::move(*path));
-    }
-    const pid_t pid = Spawn(program, Arguments(message, attachPaths));
+    const pid_t pid = StartMail(message);
     return pid < 0 ? -1 : *Reap(pid, true);
 }
 

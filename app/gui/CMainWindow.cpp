@@ -24,6 +24,7 @@
 #include "app/MainIndicators.h"
 #include "app/OpenedFile.h"
 #include "app/gui/MainWindowSkin.h"
+#include "app/gui/UpgradeFlow.h"
 #include "codes/CodesCommands.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
@@ -32,16 +33,9 @@
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
 #include "link/DeviceWorker.h"
-#include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
-#include "online/FirmwareDownload.h"
 #include "online/Internet.h"
 #include "online/OnlineSearch.h"
-#include "online/SetupLaunch.h"
-#include "online/UpdateCheck.h"
-#include "online/VersionInfo.h"
-#include "online/gui/DownloadDialog.h"
-#include "online/gui/ProgressDialog.h"
 #include "platform/Interaction.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -52,7 +46,6 @@
 #include "saves/gui/CSavesPage.h"
 #include "ui/gui/AddToolTip.h"
 #include "ui/gui/BrowserLink.h"
-#include "ui/gui/BusyWindow.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/DoneNotice.h"
 #include "ui/gui/FramelessDrag.h"
@@ -101,7 +94,8 @@ QString JoinRows(std::initializer_list<std::pair<const char*, std::string>> rows
 
 CMainWindow::CMainWindow(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
-      target_(QtMessageTarget::Create(this)) {
+      target_(QtMessageTarget::Create(this)),
+      upgrade_(std::make_unique<UpgradeFlow>(this)) {
     setWindowTitle(FromCore(LoadString(Str::ProgramName)));
     setObjectName("KobaltrixGBA");
     setAcceptDrops(true);
@@ -174,15 +168,15 @@ CMainWindow::CMainWindow(QWidget* parent)
     connect(&timer101_, &QTimer::timeout, this, &CMainWindow::Tick101);
     connect(&timer113_, &QTimer::timeout, this, &CMainWindow::Tick113);
     connect(&timer119_, &QTimer::timeout, this, [] {});
+    connect(upgrade_.get(), &UpgradeFlow::FirmwareFlashed, this,
+            &CMainWindow::ShowFirmwareDoneNotice);
 }
 
 CMainWindow::~CMainWindow() {
     ClearPlacementAnchor(this);
     target_->Detach();
-    JoinWorkers();
+    upgrade_.reset();  // waits for its workers
     WaitForOwnSearch();
-    delete progress_;
-    delete busy_;
 }
 
 CSkinButton* CMainWindow::MakeButton(int id, int normal, int hover, int pressed, QRect place,
@@ -337,7 +331,7 @@ void CMainWindow::Command(int id) {
             OnSourceButton(id);
             break;
         case kUpgrade:
-            StartUpgradeCheck();
+            upgrade_->StartUpgradeCheck();
             break;
         default:
             break;
@@ -365,7 +359,7 @@ void CMainWindow::OnSourceButton(int id) {
 void CMainWindow::HandleOpenedFile(const std::string& path) {
     switch (ClassifyOpenedFile(path)) {
         case OpenedFileKind::Firmware:
-            ReadAndFlashFirmware(path);
+            upgrade_->ReadAndFlashFirmware(path);
             break;
         case OpenedFileKind::SaveFile:
             ShowView(2);
@@ -674,27 +668,16 @@ void CMainWindow::customEvent(QEvent* event) {
         QDialog::customEvent(event);
         return;
     }
+    // The online search's program check asks for the program upgrade through this window.
+    if (upgrade_->HandleMessage(*message)) {
+        return;
+    }
     switch (message->id) {
         case WM_ONLINE_SEARCH_DONE:
             OnOnlineResults(true, message->lParam);
             break;
         case WM_ONLINE_SEARCH_PARTIAL:
             OnOnlineResults(false, message->lParam);
-            break;
-        case WM_PROGRAM_TOO_OLD:
-            OnProgramTooOld();
-            break;
-        case WM_START_SETUP_DOWNLOAD:
-            DownloadAndStartSetup();
-            break;
-        case WM_FIRMWARE_DONE:
-            OnFirmwareDone();
-            break;
-        case WM_UPGRADE_CHECK_DONE:
-            OnUpgradeCheckDone(message->wParam);
-            break;
-        case WM_FLASH_FIRMWARE:
-            DownloadAndFlashFirmware();
             break;
         default:
             break;
@@ -751,155 +734,41 @@ void CMainWindow::RebuildOnlineResults(int64_t kind) {
     }
 }
 
-void CMainWindow::StartUpgradeCheck() {
-    if (updateThread_.joinable()) {
-        return;
-    }
-    delete busy_;
-    busy_ = new BusyWindow(nullptr);
-    busy_->move(geometry().center() - busy_->rect().center());
-    busy_->show();
-    setEnabled(false);
-    reenable_ = 1;
-    UpdateCheckRequest request;
-    request.window = target_.get();
-    request.reenable = &reenable_;
-    request.initialDelay = std::chrono::milliseconds(updateCheckDelayMs_);
-    request.firmwareVersion = [] { return GetFirmwareVersion(); };
-    updateThread_ = std::thread(UpdateCheckThread, std::move(request));
-}
-
-void CMainWindow::OnUpgradeCheckDone(uint64_t outcome) {
-    if (updateThread_.joinable()) {
-        updateThread_.join();
-    }
-    delete busy_;
-    busy_ = nullptr;
-    if (reenable_.load() == 1) {
-        ComeBack();
-    } else {
-        raise();
-    }
-    // The busy window alone would vanish without a word when there is nothing to offer.
-    if (outcome == kUpdateCheckUpToDate) {
-        ShowMessage(NamedString("UpgradeUpToDate"), MB_OK);
-    } else if (outcome == kUpdateCheckUnreachable) {
-        ShowMessage(NamedString("UpgradeUnreachable"), MB_OK | MB_ICONEXCLAMATION);
-    }
-}
-
-void CMainWindow::OnProgramTooOld() {
-    if (ShowMessageId(270, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-        DownloadAndStartSetup();
-    }
-}
-
-int CMainWindow::RunDownload(const std::vector<std::string>& urls,
-                             const std::vector<std::string>& destinations,
-                             const std::string& statusText) {
-    if (downloadRunner_) {
-        return downloadRunner_(urls, destinations, statusText);
-    }
-    // Not owned by this window, which is disabled while the download runs. Without a factory of
-    // its own the dialog fetches over the program's download stream.
-    DownloadDialog dialog(urls, destinations, statusText, transferFactory_, nullptr);
-    return dialog.Run();
-}
-
-void CMainWindow::DownloadAndStartSetup() {
-    SetupLaunchResult result = LaunchSetupFromVersionInfo(
-        [this](const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
-               const std::string& statusText) {
-            return RunDownload(urls, destinations, statusText) == DownloadDialog::kOk ? IDOK
-                                                                                      : IDCANCEL;
-        });
-    if (result == SetupLaunchResult::Started) {
-        setupStarted_ = true;
-        done(1);
-    }
+bool CMainWindow::ReadAndFlashFirmware(const std::string& path) {
+    return upgrade_->ReadAndFlashFirmware(path);
 }
 
 void CMainWindow::DownloadAndFlashFirmware() {
-    setEnabled(false);
-    bool started = false;
-    FileDialogRequest request;
-    request.defaultExtension = "kxu";
-    request.filter = NamedString("FirmwareFileFilter");
-    request.initialPath = ProgramDirectory + kDefaultFirmwareFileName;
-    request.promptOverwrite = true;
-    Interaction* interaction = CurrentInteraction();
-    std::optional<std::string> chosen =
-        interaction != nullptr ? interaction->SaveFile(request) : std::nullopt;
-    if (chosen && !chosen->empty()) {
-        // Only a file the maker signed reaches the flash; it is flashed from the checked copy.
-        FirmwareDownload download;
-        const std::string url = TheVersionInfo().firmwareLocation;
-        auto run = [this](const std::vector<std::string>& urls,
-                          const std::vector<std::string>& destinations,
-                          const std::string& statusText) {
-            return RunDownload(urls, destinations, statusText) == DownloadDialog::kOk ? IDOK
-                                                                                      : IDCANCEL;
-        };
-        if (download.Fetch(url, *chosen, run) == FirmwareDownloadResult::kReady) {
-            started = StartFlash(download.VerifiedPath());
-        }
-    }
-    if (!started) {
-        ComeBack();
-    }
+    upgrade_->DownloadAndFlashFirmware();
 }
 
-bool CMainWindow::ReadAndFlashFirmware(const std::string& path) {
-    if (!isEnabled()) {
-        return false;  // one cartridge operation at a time
-    }
-    return StartFlash(path);
+void CMainWindow::SetUpdateCheckDelay(int ms) {
+    upgrade_->SetUpdateCheckDelay(ms);
 }
 
-bool CMainWindow::StartFlash(const std::string& path) {
-    if (flashThread_.joinable()) {
-        return false;
-    }
-    FirmwareFlashStart start;
-    start.notify = target_.get();
-    flashMessages_ = MessagesShown();
-    start.openProgress = [this]() -> MessageTarget* {
-        OpenProgress();
-        PostProgressText(progress_->Target().get(), LoadString(311));
-        return progress_->Target().get();
-    };
-    return kx::ReadAndFlashFirmware(path, start, flashThread_);
+bool CMainWindow::FlashRunning() const {
+    return upgrade_->FlashRunning();
 }
 
-void CMainWindow::OnFirmwareDone() {
-    if (flashThread_.joinable()) {
-        flashThread_.join();
-    }
-    CloseProgress();
-    ComeBack();
-    // A failed flash has told the user by a message; otherwise the window says it is done.
-    if (MessagesShown() == flashMessages_) {
-        QWidget* page = currentView_ == 2 ? static_cast<QWidget*>(savesPage_) : codesPage_;
-        DoneNotice::Show(page, FromCore(NamedString("FirmwareDoneNotice")));
-    }
+bool CMainWindow::UpgradeCheckRunning() const {
+    return upgrade_->UpgradeCheckRunning();
 }
 
-void CMainWindow::OpenProgress() {
-    delete progress_;
-    progress_ = new ProgressDialog(FromCore(NamedString("AppProgressTitle")), nullptr);
-    progress_->move(geometry().center() - progress_->rect().center());
-    setEnabled(false);
+BusyWindow* CMainWindow::Busy() const {
+    return upgrade_->Busy();
 }
 
-void CMainWindow::CloseProgress() {
-    delete progress_;
-    progress_ = nullptr;
+ProgressDialog* CMainWindow::Progress() const {
+    return upgrade_->Progress();
 }
 
-void CMainWindow::ComeBack() {
-    setEnabled(true);
-    raise();
-    activateWindow();
+bool CMainWindow::SetupStarted() const {
+    return upgrade_->SetupStarted();
+}
+
+void CMainWindow::ShowFirmwareDoneNotice() {
+    QWidget* page = currentView_ == 2 ? static_cast<QWidget*>(savesPage_) : codesPage_;
+    DoneNotice::Show(page, FromCore(NamedString("FirmwareDoneNotice")));
 }
 
 QString CMainWindow::HelpIndexPath() {
@@ -975,14 +844,6 @@ void CMainWindow::WaitForOwnSearch() {
             StopSearch();  // else it has already posted its end and is leaving
         }
         WaitForOnlineWorker();
-    }
-}
-
-void CMainWindow::JoinWorkers() {
-    for (std::thread* worker : {&flashThread_, &updateThread_}) {
-        if (worker->joinable()) {
-            worker->join();
-        }
     }
 }
 

@@ -2,7 +2,7 @@
 // The program's one top-level window: frameless, rounded, drawn from skin pictures. It hosts the
 // codes view or the saves view, switches their sources, opens dropped and handed-over files by
 // their ending, shows the connection meter, the search activity bars and the statistics, and
-// acts on the messages of the upgrade, firmware and online-search workers.
+// acts on the messages of the online-search worker. The upgrade is its UpgradeFlow's.
 
 #include <QDialog>
 #include <QPainterPath>
@@ -10,17 +10,14 @@
 #include <QRegion>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/InstanceRequest.h"
 #include "app/MainStatistics.h"
-#include "online/DownloadTransfer.h"
 #include "res/ControlIds.h"
 
 class QLabel;
@@ -34,6 +31,7 @@ class CSkinButton;
 class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
+class UpgradeFlow;
 
 class CMainWindow : public QDialog {
     Q_OBJECT
@@ -51,10 +49,6 @@ class CMainWindow : public QDialog {
         kOnline = Ctl::Online,
     };
 
-    // Runs the download dialog over one list; DownloadDialog::kOk or kCancel.
-    using DownloadRunner = std::function<int(const std::vector<std::string>& urls,
-                                             const std::vector<std::string>& destinations,
-                                             const std::string& statusText)>;
     // Shows a help page in the browser; false when nothing could show it.
     using UrlOpener = std::function<bool(const QUrl& url)>;
 
@@ -78,14 +72,19 @@ class CMainWindow : public QDialog {
 
     // The commands of the buttons.
     void Command(int id);
-    void StartUpgradeCheck();
     void OpenHelp();
-    // The firmware offer was accepted: ask where to keep the file, download it, check and flash.
+
+    // The upgrade, firmware flash and setup launch behind the Upgrade button and opened files.
+    UpgradeFlow& Upgrade() const { return *upgrade_; }
+    // The flow's commands and state as the tests reach them.
     void DownloadAndFlashFirmware();
-    // Checks the file and starts the flash; false when no flash started.
     bool ReadAndFlashFirmware(const std::string& path);
-    // The program upgrade: download the setup and start it; the window then ends with 1.
-    void DownloadAndStartSetup();
+    void SetUpdateCheckDelay(int ms);
+    bool FlashRunning() const;
+    bool UpgradeCheckRunning() const;
+    BusyWindow* Busy() const;
+    ProgressDialog* Progress() const;
+    bool SetupStarted() const;
 
     // Where the workers post.
     std::shared_ptr<QtMessageTarget> Target() const { return target_; }
@@ -98,12 +97,7 @@ class CMainWindow : public QDialog {
     void SetConnectivityCheck(std::function<bool()> connected) {
         connected_ = std::move(connected);
     }
-    void SetDownloadRunner(DownloadRunner runner) { downloadRunner_ = std::move(runner); }
-    void SetDownloadTransferFactory(DownloadTransferFactory factory) {
-        transferFactory_ = std::move(factory);
-    }
     void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
-    void SetUpdateCheckDelay(int ms) { updateCheckDelayMs_ = ms; }
 
     // What the tests look at.
     CSkinButton* Button(int id) const;
@@ -115,11 +109,6 @@ class CMainWindow : public QDialog {
     int ActivityCount() const { return activityCount_; }
     const StatisticsTexts& Statistics() const { return statistics_; }
     int OnlineRebuilds() const { return onlineRebuilds_; }
-    bool FlashRunning() const { return flashThread_.joinable(); }
-    bool UpgradeCheckRunning() const { return updateThread_.joinable(); }
-    BusyWindow* Busy() const { return busy_; }
-    ProgressDialog* Progress() const { return progress_; }
-    bool SetupStarted() const { return setupStarted_; }
     static QString HelpIndexPath();
     // Smooth translucent corners (where the window system composites) or the mask of the
     // rounded shape; the constructor chooses by WindowSystemComposites().
@@ -152,22 +141,12 @@ class CMainWindow : public QDialog {
     void OnSourceButton(int id);
     void OnOnlineResults(bool final, int64_t kind);
     void RebuildOnlineResults(int64_t kind);
-    // The check and start of a flash, whoever asked for it.
-    bool StartFlash(const std::string& path);
-    void OnFirmwareDone();
-    void OnUpgradeCheckDone(uint64_t outcome);
-    void OnProgramTooOld();
+    void ShowFirmwareDoneNotice();
     void RefreshStatistics(bool force);
     void UpdateStatisticsReadouts();
     std::vector<QWidget*> TabChain() const;
     StatisticsFigures GatherFigures() const;
-    void OpenProgress();
-    void CloseProgress();
-    void ComeBack();
-    void JoinWorkers();
     void WaitForOwnSearch();
-    int RunDownload(const std::vector<std::string>& urls,
-                    const std::vector<std::string>& destinations, const std::string& statusText);
 
     std::shared_ptr<QtMessageTarget> target_;
     QRegion shape_;
@@ -199,19 +178,9 @@ class CMainWindow : public QDialog {
     qint64 lastPartialRebuildMs_ = -1;
     int onlineRebuilds_ = 0;
 
-    ProgressDialog* progress_ = nullptr;
-    BusyWindow* busy_ = nullptr;
-    std::atomic<int32_t> reenable_{0};
-    std::thread flashThread_;
-    std::thread updateThread_;
-    bool setupStarted_ = false;
-    uint64_t flashMessages_ = 0;  // MessagesShown() when the flash started
-    int updateCheckDelayMs_ = 2000;
-
     std::function<bool()> connected_;
-    DownloadRunner downloadRunner_;
-    DownloadTransferFactory transferFactory_;
     UrlOpener urlOpener_;
+    std::unique_ptr<UpgradeFlow> upgrade_;
 };
 
 }  // namespace kx

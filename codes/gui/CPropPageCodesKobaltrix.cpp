@@ -32,9 +32,7 @@ CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent)
     setFocusProxy(lists_.Games());
 }
 
-CPropPageCodesKobaltrix::~CPropPageCodesKobaltrix() {
-    JoinWorker();
-}
+CPropPageCodesKobaltrix::~CPropPageCodesKobaltrix() = default;
 
 void CPropPageCodesKobaltrix::Activate() {
     lists_.Games()->SetCurSel(lists_.SelectedGame());
@@ -80,11 +78,11 @@ void CPropPageCodesKobaltrix::RefillCheats() {
 }
 
 void CPropPageCodesKobaltrix::StartCartRead() {
-    StartWorker(false, 311, true, false);
+    StartWorker(false, Str::ReadingCodes, true, false);
 }
 
 void CPropPageCodesKobaltrix::StartCartWrite() {
-    StartWorker(true, 313, false, false);
+    StartWorker(true, Str::WritingCodes, false, false);
 }
 
 void CPropPageCodesKobaltrix::StartCartWriteWithText(int textId, bool autoAdvance) {
@@ -92,7 +90,8 @@ void CPropPageCodesKobaltrix::StartCartWriteWithText(int textId, bool autoAdvanc
 }
 
 void CPropPageCodesKobaltrix::StartWorker(bool write, int textId, bool forward, bool autoAdvance) {
-    // The previous worker posted its completion before this could be asked for.
+    // The previous worker posted its completion before this could be asked for; its thread
+    // ends before the progress window it reports to is replaced.
     JoinWorker();
     progress_ = std::make_unique<ProgressDialog>(FromCore(NamedString("ProgressTitle")));
     progress_->SetForward(forward);
@@ -112,7 +111,13 @@ void CPropPageCodesKobaltrix::StartWorker(bool write, int textId, bool forward, 
     params.shortfall = &shortfall_;
     params.written = &written_;
     lastWasWrite_ = write;
-    worker_ = write ? StartCodeListWrite(params) : StartCodeListRead(params);
+    worker_.Start([params, write] {
+        if (write) {
+            WriteCodeListWorker(params);
+        } else {
+            ReadCodeListWorker(params);
+        }
+    });
 }
 
 void CPropPageCodesKobaltrix::CloseProgress() {
@@ -120,9 +125,7 @@ void CPropPageCodesKobaltrix::CloseProgress() {
 }
 
 void CPropPageCodesKobaltrix::JoinWorker() {
-    if (worker_.joinable()) {
-        worker_.join();
-    }
+    worker_.Join();
 }
 
 void CPropPageCodesKobaltrix::OnListCommand(int controlId, int code) {

@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "codes/CodeLibrary.h"
 #include "codes/gui/CodesListPair.h"
 #include "link/CodeListTransfer.h"
+#include "ui/gui/GuiWorker.h"
 
 class QLabel;
 
@@ -58,7 +58,7 @@ class CPropPageCodesKobaltrix : public QWidget {
     bool WriteHeldBack() const;
     CodesListPair& Lists() { return lists_; }
     ProgressDialog* Progress() const { return progress_.get(); }
-    bool WorkerStarted() const { return worker_.joinable(); }
+    bool WorkerStarted() const { return worker_.Running(); }
     // Waits for the last worker's thread to end (it has posted its completion by then).
     void JoinWorker();
 
@@ -83,7 +83,8 @@ class CPropPageCodesKobaltrix : public QWidget {
     DeviceLink* link_ = nullptr;
     std::unique_ptr<ProgressDialog> progress_;
     std::shared_ptr<MessageTarget> progressTarget_;
-    std::thread worker_;
+    // Last: joined before the list and the progress target it uses go away.
+    GuiWorker worker_{this};
 };
 
 }  // namespace kx

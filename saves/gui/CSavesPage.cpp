@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QUrl>
-#include <thread>
 
 #include "link/SaveTransfer.h"
 #include "online/Internet.h"
@@ -256,7 +255,7 @@ void CSavesPage::RestoreSelected() {
     if (progress_) {
         return;  // one cartridge operation at a time
     }
-    BeginWorker(329);
+    BeginWorker(Str::RestoringSaves);
     SaveRestoreParams params;
     params.notify = target_.get();
     params.progress = progressTarget_.get();
@@ -264,25 +263,24 @@ void CSavesPage::RestoreSelected() {
     params.saveIndex = pcPage_->SavesList()->GetCurSel();
     params.store = &pcStore_;
     params.link = link_;
-    // The thread keeps both message targets alive: a page closed meanwhile is told nothing.
-    std::thread([params, notify = target_, progress = progressTarget_] {
-        SaveRestoreWorker(params);
-    }).detach();
+    // The job keeps both message targets alive until its thread has ended; a page closed
+    // meanwhile waits for it and is told nothing.
+    worker_.Start(
+        [params, notify = target_, progress = progressTarget_] { SaveRestoreWorker(params); });
 }
 
 void CSavesPage::StartCartridgeBackup() {
     if (progress_) {
         return;
     }
-    BeginWorker(334);
+    BeginWorker(Str::BackingUpSaves);
     SaveBackupParams params;
     params.notify = target_.get();
     params.progress = progressTarget_.get();
     params.store = &pcStore_;
     params.link = link_;
-    std::thread([params, notify = target_, progress = progressTarget_] {
-        SaveBackupWorker(params);
-    }).detach();
+    worker_.Start(
+        [params, notify = target_, progress = progressTarget_] { SaveBackupWorker(params); });
     ShowSource(kSourcePcDatabase);
 }
 
@@ -380,7 +378,7 @@ void CSavesPage::OnWorkerDone(uint64_t code) {
             DoneNotice::Show(this, FromCore(NamedString("SaveBackedUpNotice")));
         }
     } else {
-        ShowMessageId(291);
+        ShowMessageId(Str::InvalidUsbFinished);
     }
 }
 

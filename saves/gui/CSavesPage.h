@@ -20,6 +20,7 @@
 #include "platform/MessageTarget.h"
 #include "res/ControlIds.h"
 #include "saves/SaveStore.h"
+#include "ui/gui/GuiWorker.h"
 
 namespace kx {
 
@@ -129,6 +130,8 @@ class CSavesPage : public QWidget {
     uint64_t messagesAtStart_ = 0;  // MessagesShown() when the cartridge operation began
     DeviceLink* link_ = nullptr;
     std::function<std::unique_ptr<DownloadTransfer>()> transfers_;
+    // Last: the cartridge operation's thread ends before the page's stores and targets go.
+    GuiWorker worker_{this};
 };
 
 }  // namespace kx

@@ -46,19 +46,6 @@ RESOURCE_ARGUMENTS = {
     "Picture": (0,),
 }
 
-# Calls left as they are for now because the code around them (the upgrade flow of the main
-# window and the worker threads of two pages) is being rewritten; each is listed on every run
-# and a line that no longer exists is reported so its entry goes too. (file, function, number)
-WAITING = {
-    ("app/gui/CMainWindow.cpp", "ShowMessageId", "270"),
-    ("app/gui/CMainWindow.cpp", "LoadString", "311"),
-    ("codes/gui/CPropPageCodesKobaltrix.cpp", "StartWorker", "311"),
-    ("codes/gui/CPropPageCodesKobaltrix.cpp", "StartWorker", "313"),
-    ("saves/gui/CSavesPage.cpp", "BeginWorker", "329"),
-    ("saves/gui/CSavesPage.cpp", "BeginWorker", "334"),
-    ("saves/gui/CSavesPage.cpp", "ShowMessageId", "291"),
-}
-
 CALL = re.compile(
     r"(?<![\w:])(Skin::Bitmap|Skin::Drawn|"
     + "|".join(n for n in RESOURCE_ARGUMENTS if "::" not in n)
@@ -122,7 +109,7 @@ def split_arguments(text, start):
     return args
 
 
-def check_text(rel, text, waiting=frozenset()):
+def check_text(rel, text):
     problems = []
     code = blank_comments_and_strings(text)
     for m in CALL.finditer(code):
@@ -133,9 +120,7 @@ def check_text(rel, text, waiting=frozenset()):
             if DEFAULT_ARGUMENT.search(arg):
                 continue  # a declaration's default argument, not a call
             number = INTEGER.search(COMPARED.sub(blank, SUBSCRIPT.sub(blank, arg)))
-            if number and (rel, m.group(1), number.group(0)) in waiting:
-                waiting_seen.add((rel, m.group(1), number.group(0)))
-            elif number:
+            if number:
                 line = code.count("\n", 0, offset + number.start()) + 1
                 shown = text.splitlines()[line - 1].strip()
                 problems.append(
@@ -145,14 +130,11 @@ def check_text(rel, text, waiting=frozenset()):
     return problems
 
 
-waiting_seen = set()
-
-
-def check(root, waiting=frozenset()):
+def check(root):
     problems = []
     for rel in source_files(root, SKIPPED_FOLDERS):
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
-            problems.extend(check_text(rel, f.read(), waiting))
+            problems.extend(check_text(rel, f.read()))
     return problems
 
 
@@ -192,21 +174,12 @@ def self_test():
     return self_test_verdict(problems, missing, len(problems) != len(expected))
 
 
-def check_tree(root):
-    """The check of the whole tree, with the waiting calls listed first."""
-    problems = check(root, WAITING)
-    for rel, function, number in sorted(WAITING):
-        state = "still there" if (rel, function, number) in waiting_seen else "gone: drop the entry"
-        print(f"waiting: {rel}: {function}({number}...): {state}")
-    return problems
-
-
 if __name__ == "__main__":
     sys.exit(
         main(
             sys.argv,
             __doc__,
-            check_tree,
+            check,
             self_test,
             "resource numbers are named: no bare number passed to a resource function",
         )
