@@ -524,7 +524,7 @@ bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath)
     ReadFileStatus opened = ReadFileStatus::kOk;
     int fd = OpenRegularFileAt(AT_FDCWD, path, opened);
     if (fd < 0) {
-        ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(path).c_str()),
+        ShowMessage(FormatText(LoadString(Str::CantReadSaveFile).c_str(), ForMessage(path).c_str()),
                     MB_ICONEXCLAMATION);
         return false;
     }
@@ -589,7 +589,7 @@ bool SaveStore::WriteNewSaveFileBeside(std::string& destination, SaveRecord& rec
                 break;  // taken since it was looked at: the next free name
         }
     }
-    ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(wanted).c_str()),
+    ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(wanted).c_str()),
                 MB_ICONEXCLAMATION);
     return false;
 }

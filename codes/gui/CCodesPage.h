@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codes/CodesCommands.h"
+#include "res/ControlIds.h"
 
 namespace kx {
 
@@ -32,12 +33,12 @@ class CCodesPage : public QWidget {
     Q_OBJECT
   public:
     enum ButtonId : int {
-        kTransferButton = 1017,  // Backup / Restore / Download Checked
-        kDeleteButton = 1018,
-        kSendButton = 1019,
-        kManualEntryButton = 1020,
-        kImportButton = 1021,
-        kWebSiteButton = 1003,
+        kTransferButton = Ctl::TransferChecked,  // Backup / Restore / Download Checked
+        kDeleteButton = Ctl::DeleteChecked,
+        kSendButton = Ctl::SendChecked,
+        kManualEntryButton = Ctl::ManualEntry,
+        kImportButton = Ctl::Import,
+        kWebSiteButton = Ctl::WebSite,
     };
 
     // The view is as large as the main window's page frame; the main window places it there.

@@ -9,7 +9,8 @@
 #include "codes/gui/CodesSkinLayout.h"
 #include "online/OnlineSearch.h"
 #include "online/gui/SearchStatusLine.h"
-#include "platform/Interaction.h"
+#include "res/BitmapIds.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -20,13 +21,13 @@ namespace kx {
 
 CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     : QWidget(parent),
-      lists_(this, results_, 102, 103, codeslayout::kOnlineGamesList,
+      lists_(this, results_, Ctl::OnlineCodeGames, Ctl::OnlineCodes, codeslayout::kOnlineGamesList,
              codeslayout::kOnlineCheatsList) {
     resize(codeslayout::kFrame.size());
     // The search row stands above the lists, its status under them.
-    button_ = new CSkinButton(this, 1005);
+    button_ = new CSkinButton(this, Ctl::SearchButton);
     button_->setGeometry(codeslayout::kSearchButton);
-    button_->SetBitmaps(247, 246, 245);
+    button_->SetBitmaps(Bmp::SearchNormal, Bmp::SearchHover, Bmp::SearchPressed);
     button_->setText(FromCore(NamedString("Search")));
     button_->SetState(1, false);
     field_ = new QLineEdit(this);
@@ -186,7 +187,7 @@ void CPropPageCodesOnline::SearchDropped() {
 
 void CPropPageCodesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawTiledPixmap(rect(), Skin::Bitmap(180));
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(Bmp::OnlineCodesGround));
 }
 
 void CPropPageCodesOnline::OnListCommand(int controlId, int code) {
@@ -201,14 +202,7 @@ void CPropPageCodesOnline::OnListCommand(int controlId, int code) {
 }
 
 void CPropPageCodesOnline::contextMenuEvent(QContextMenuEvent* event) {
-    const CodesListPair::Over over = lists_.ListAt(event->pos());
-    Interaction* interaction = CurrentInteraction();
-    if (over == CodesListPair::Over::None || interaction == nullptr) {
-        return;
-    }
-    event->accept();
-    if (interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
-        lists_.ToggleChecks(over);
+    if (lists_.ContextMenu(event, false) == CodesListPair::MenuChoice::SelectAll) {
         Fill();
     }
 }

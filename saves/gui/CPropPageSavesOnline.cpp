@@ -7,9 +7,11 @@
 #include "online/OnlineSearch.h"
 #include "online/gui/SearchStatusLine.h"
 #include "platform/Win1252.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 #include "saves/SavesCommands.h"
+#include "saves/gui/SaveChecks.h"
 #include "saves/gui/SavesLayout.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -22,9 +24,11 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     : QWidget(parent), results_(results) {
     resize(SavesLayout::kFrame.size());
     saves_ = new CCheckedList(this, SavesLayout::kOnlineSavesList, kSavesListId, true);
-    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    saves_->LoadBitmaps(Bmp::ItemsListGround, Bmp::ItemsListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_ = new CCheckedList(this, SavesLayout::kOnlineGamesList, kGamesListId, true);
-    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_->setAccessibleName(QStringLiteral("Games"));
     saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
@@ -41,7 +45,7 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     status_ = new SearchStatusLine(this, SavesLayout::kSearchStatus);
     searchButton_ = new CSkinButton(this, kSearchButtonId);
     searchButton_->setGeometry(SavesLayout::kSearchButton);
-    searchButton_->SetBitmaps(247, 246, 245);
+    searchButton_->SetBitmaps(Bmp::SearchNormal, Bmp::SearchHover, Bmp::SearchPressed);
     searchButton_->SetState(1, false);
     searchButton_->setText(FromCore(NamedString("Search")));
     connect(searchButton_, &CSkinButton::clicked, this, &CPropPageSavesOnline::OnSearch);
@@ -52,7 +56,7 @@ CPropPageSavesOnline::~CPropPageSavesOnline() = default;
 
 void CPropPageSavesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawTiledPixmap(rect(), Skin::Bitmap(184));
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(Bmp::OnlineSavesGround));
 }
 
 void CPropPageSavesOnline::OnShow() {
@@ -169,10 +173,7 @@ void CPropPageSavesOnline::Fill() {
         games_->SetCheck(games_->GetCount() - 1, game.checkState);
     }
     FillSavesList();
-    std::vector<SaveEntry>& saves = results_.games[static_cast<size_t>(selectedGame_)].saves;
-    for (size_t i = 0; i < saves.size(); ++i) {
-        saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
+    TakeSaveChecks(results_.games[static_cast<size_t>(selectedGame_)], *saves_);
     games_->SetCurSel(selectedGame_);
     SelectSave(savesSelection);
     games_->SetRedraw(true);
@@ -219,13 +220,7 @@ void CPropPageSavesOnline::OnGameNotification() {
     }
     bool changed = selection != selectedGame_;
     selectedGame_ = selection;
-    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-    int state = games_->GetCheck(selectedGame_);
-    if (state != game.checkState) {
-        game.checkState = state;
-        for (SaveEntry& save : game.saves) {
-            save.checked = state;
-        }
+    if (FollowGameBox(results_.games[static_cast<size_t>(selectedGame_)], *games_, selectedGame_)) {
         FillSavesList();
     }
     if (changed) {
@@ -240,12 +235,8 @@ void CPropPageSavesOnline::OnSaveNotification() {
     if (selectedGame_ < 0 || selectedGame_ >= static_cast<int>(results_.games.size())) {
         return;
     }
-    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-    for (size_t i = 0; i < game.saves.size() && static_cast<int>(i) < saves_->GetCount(); ++i) {
-        game.saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
-    game.checkState = GameCheckStateOf(game);
-    games_->SetCheck(selectedGame_, game.checkState);
+    TakeSaveChecksIntoGame(results_.games[static_cast<size_t>(selectedGame_)], *saves_, *games_,
+                           selectedGame_);
 }
 
 void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {

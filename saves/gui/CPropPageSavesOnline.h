@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "res/ControlIds.h"
+
 class QLineEdit;
 
 namespace kx {
@@ -23,10 +25,10 @@ class SaveStore;
 class CPropPageSavesOnline : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kGamesListId = 108;
-    static constexpr int kSavesListId = 109;
-    static constexpr int kSearchFieldId = 1028;
-    static constexpr int kSearchButtonId = 1005;
+    static constexpr int kGamesListId = Ctl::OnlineSaveGames;
+    static constexpr int kSavesListId = Ctl::OnlineSaves;
+    static constexpr int kSearchFieldId = Ctl::SearchText;
+    static constexpr int kSearchButtonId = Ctl::SearchButton;
 
     CPropPageSavesOnline(SaveStore& results, QWidget* parent = nullptr);
     ~CPropPageSavesOnline() override;

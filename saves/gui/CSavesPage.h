@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/MessageTarget.h"
+#include "res/ControlIds.h"
 #include "saves/SaveStore.h"
 #include "ui/gui/GuiWorker.h"
 
@@ -38,12 +39,12 @@ class CSavesPage : public QWidget {
     static constexpr int kSourceOnline = 2;
 
     // Command buttons by control id.
-    static constexpr int kBackupSelected = 1017;  // restore (source 1) / download (source 2)
-    static constexpr int kDeleteChecked = 1018;
-    static constexpr int kSendChecked = 1019;
-    static constexpr int kGetFromCart = 1020;  // blank and disabled for good
-    static constexpr int kImportSaves = 1021;
-    static constexpr int kWebSite = 1003;
+    static constexpr int kBackupSelected = Ctl::TransferChecked;  // restore (1) / download (2)
+    static constexpr int kDeleteChecked = Ctl::DeleteChecked;
+    static constexpr int kSendChecked = Ctl::SendChecked;
+    static constexpr int kGetFromCart = Ctl::ManualEntry;  // blank and disabled for good
+    static constexpr int kImportSaves = Ctl::Import;
+    static constexpr int kWebSite = Ctl::WebSite;
 
     // Worker completion codes (wParam of WM_WORKER_DONE).
     static constexpr uint64_t kRestoreDone = 4098;
