@@ -1,4 +1,5 @@
 #include "app/MainIndicators.h"
+#include "res/BitmapIds.h"
 
 #include <algorithm>
 
@@ -9,8 +10,8 @@ int NextMeterLevel(int level, bool connected) {
 }
 
 int MeterBitmapId(int level) {
-    static const int kIds[kMeterLevels] = {326, 320, 321, 322, 323, 324, 325, 319};
-    return kIds[std::clamp(level, 0, kMeterLevels - 1)];
+    static_assert(Bmp::MeterLevels.size() == kMeterLevels);
+    return Bmp::MeterLevels[std::clamp(level, 0, kMeterLevels - 1)];
 }
 
 int NextActivityCount(int count) {

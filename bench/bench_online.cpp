@@ -1,7 +1,8 @@
 // Benchmark of the online search. A codes database file of 200,000 cheats in 10,000 games is
 // served from 127.0.0.1; the file search's time from start to end is compared with the time
 // libcurl needs to fetch the same file to nothing. Then an ODBC search returning 100,000 rows
-// through unixODBC and the SQLite ODBC driver, against fetching the same statement raw.
+// through unixODBC and the SQLite ODBC driver, against fetching the same statement raw (its
+// connection opened in the time, as the search opens its own).
 
 #include <curl/curl.h>
 
@@ -136,9 +137,11 @@ int main() {
     size_t odbcFound = 0;
     for (int run = 0; run < 3; ++run) {
         search.push_back(TimeSearch(odbcInfo, "", &odbcFound));
+        // The search opens its connection, so the raw fetch opens one too: the same statement
+        // (the same text, cut form and parameter) through the same kind of cursor and rowsets.
+        auto start = Clock::now();
         OdbcConnection connection;
         connection.Open(test::SqliteConnectString(db) + ";UID=u;PWD=p", 30, 30);
-        auto start = Clock::now();
         OdbcRecordset set(connection, {255, 255, 1023, 255}, 50);
         size_t count = 0;
         if (set.Open(BuildCodesQuery(odbcInfo), {SearchPattern("")})) {
@@ -148,7 +151,7 @@ int main() {
             }
         }
         raw.push_back(Seconds(start));
-        // The statistics the search counts before its query, on the same kind of connection.
+        // The statistics the search counts (before its query on SQLite, beside it on a server).
         start = Clock::now();
         std::string text;
         std::string codesFilter =
@@ -172,9 +175,9 @@ int main() {
                 odbcFound, odbcSeconds * 1000, odbcFound / odbcSeconds, 100000 / Median(raw));
 
     std::printf(
-        "the statistics counted before the query: %.1f ms; raw fetch + those: %.2f of "
-        "the search\n",
-        Median(counts) * 1000, (Median(raw) + Median(counts)) / odbcSeconds);
+        "the statistics' four counts: %.1f ms (%.2f of the raw fetch; counted before the "
+        "query on this in-process engine, beside it on a server)\n",
+        Median(counts) * 1000, Median(counts) / Median(raw));
     std::printf("RATIO file_search_vs_fetch %.2f (goal <= 1.3)\n", Median(typical) / base);
     std::printf("RATIO file_search_all_vs_fetch %.2f (goal <= 1.3)\n", Median(everything) / base);
     std::printf("RATIO odbc_search_vs_raw_fetch %.2f (goal <= 1.5)\n", odbcSeconds / Median(raw));

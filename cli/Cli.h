@@ -40,10 +40,16 @@ bool LoadProgramSettings();
 void PrintJson(const std::string& json);
 // True once PrintJson has printed the command's object.
 bool JsonPrinted();
+// Prints the path of a file the command stored: as {"path": ...} with --json, else as a line.
+// Returns kExitOk.
+int PrintStoredPath(const std::string& stored, bool json);
 
 // Prints "kobaltrix-cli: TEXT" (UTF-8) to standard error, keeps it as the reason for the JSON
 // error object and returns kExitFailed.
 int CommandFailed(const std::string& text);
+// The same without printing, for a failure the core has told of already: the text is only the
+// reason in the JSON error object.
+int FailedAfterMessage(const std::string& text);
 // The reason a failed command gives in its JSON "error" key (UTF-8): the last failure or message
 // shown, or a plain "failed" when there was none.
 std::string FailureReason();

@@ -13,9 +13,9 @@
 #include "link/DeviceLink.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
+#include "link/UsbId.h"
 #include "link/UsbStatus.h"
 #include "platform/MessageBox.h"
-#include "link/UsbId.h"
 #include "platform/MessageTarget.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
@@ -259,14 +259,7 @@ int BackUpCartSave(const CliArgs& args) {
     if (stored.empty()) {
         return CartCommandFailed(core, "no save was backed up", "nothing was stored");
     }
-    if (args.json) {
-        JsonWriter json;
-        json.BeginObject().Key("path").Path(stored).EndObject();
-        PrintJson(json.Text());
-    } else {
-        std::printf("%s\n", stored.c_str());
-    }
-    return kExitOk;
+    return PrintStoredPath(stored, args.json);
 }
 
 int RestoreCartSave(const CliArgs& args) {

@@ -93,17 +93,6 @@ int ShowStore(const std::string& folder, bool json) {
     return kExitOk;
 }
 
-int PrintStoredPath(const std::string& stored, bool json) {
-    if (json) {
-        JsonWriter out;
-        out.BeginObject().Key("path").Path(stored).EndObject();
-        PrintJson(out.Text());
-    } else {
-        std::printf("%s\n", stored.c_str());
-    }
-    return kExitOk;
-}
-
 int ImportSave(const std::string& path, bool json) {
     if (!LoadProgramSettings()) {
         return kExitFailed;
@@ -113,16 +102,6 @@ int ImportSave(const std::string& path, bool json) {
         return kExitFailed;
     }
     return PrintStoredPath(stored, json);
-}
-
-// With --json a failed command still prints one object naming why.
-int FailedWithJson(bool json, const std::string& error) {
-    if (json) {
-        JsonWriter out;
-        out.BeginObject().Key("error").String(error).EndObject();
-        PrintJson(out.Text());
-    }
-    return kExitFailed;
 }
 
 int ExportRaw(const CliArgs& args) {
@@ -159,18 +138,18 @@ int ImportRaw(const CliArgs& args) {
         name = *converted;
     }
     if (!LoadProgramSettings()) {
-        return FailedWithJson(args.json, "the settings could not be read");
+        return FailedAfterMessage("the settings could not be read");
     }
     SaveStore& store = PcSaveStore();
     store.LoadDirectory(PcSaveStorePattern());
     RawSaveOrigin origin;
     if (cartridge ? !OriginFromCartridge(origin) : !RawSaveOriginFromSave(*like, origin)) {
-        return FailedWithJson(args.json, cartridge ? "the inserted game could not be read"
-                                                   : "the save could not be read");
+        return FailedAfterMessage(cartridge ? "the inserted game could not be read"
+                                            : "the save could not be read");
     }
     std::string stored;
     if (!ImportRawSave(store, args.words[1], origin, name, &stored)) {
-        return FailedWithJson(args.json, "the raw save image was not stored");
+        return FailedAfterMessage("the raw save image was not stored");
     }
     return PrintStoredPath(stored, args.json);
 }

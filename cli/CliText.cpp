@@ -83,6 +83,10 @@ bool IsValidUtf8(std::string_view text) {
 
 int CommandFailed(const std::string& text) {
     std::fprintf(stderr, "kobaltrix-cli: %s\n", text.c_str());
+    return FailedAfterMessage(text);
+}
+
+int FailedAfterMessage(const std::string& text) {
     g_failure = text;
     return kExitFailed;
 }

@@ -456,6 +456,17 @@ bool JsonPrinted() {
     return g_jsonPrinted;
 }
 
+int PrintStoredPath(const std::string& stored, bool json) {
+    if (json) {
+        JsonWriter out;
+        out.BeginObject().Key("path").Path(stored).EndObject();
+        PrintJson(out.Text());
+    } else {
+        std::printf("%s\n", stored.c_str());
+    }
+    return kExitOk;
+}
+
 }  // namespace kx
 
 int main(int argc, char** argv) {

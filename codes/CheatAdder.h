@@ -29,6 +29,9 @@ class CheatAdder {
     // Add for every cheat of the vector, in order, all under one game name.
     void AddGame(std::string_view gameName, std::vector<Cheat>&& cheats);
 
+    // The library's index of the game the last added cheat went to.
+    size_t LastGameIndex() const { return lastGameIndex_; }
+
   private:
     AddCheatOutcome AddIncoming(std::string_view gameName, CodeLibrary::Incoming cheat,
                                 size_t expected);

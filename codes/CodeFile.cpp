@@ -9,6 +9,7 @@
 
 #include "codes/CheatAdder.h"
 #include "platform/AtomicFile.h"
+#include "platform/HexDigits.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1252.h"
 #include "res/Strings.h"
@@ -463,19 +464,6 @@ void AppendTerminated(std::string& out, std::string_view text) {
     out.push_back('\0');
 }
 
-int HexDigitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 void WriteCurrentLayout(const CodeLibrary& library, std::string& out) {
     AppendPrefixed(out, kCurrentMagic);
     AppendU32(out, 0);
@@ -553,13 +541,13 @@ uint32_t ParseCodeWord(std::string_view text) {
         ++i;
     }
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        HexDigitValue(static_cast<unsigned char>(text[i + 2])) >= 0) {
+        HexDigitValue(text[i + 2]) >= 0) {
         i += 2;
     }
     uint64_t value = 0;
     bool overflow = false;
     for (; i < text.size(); ++i) {
-        int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
+        int digit = HexDigitValue(text[i]);
         if (digit < 0) {
             break;
         }
@@ -630,21 +618,21 @@ bool LoadCodeFile(CodeLibrary& library, const std::string& path) {
         case ReadFileStatus::kOk:
             break;
         case ReadFileStatus::kTooLarge:
-            ShowMessageId(262);
+            ShowMessageId(Str::NotACodeFile);
             return false;
         case ReadFileStatus::kCannotOpen:
         case ReadFileStatus::kNotRegular:
-            ShowMessage(FormatText(LoadString(261).c_str(), path.c_str()));
+            ShowMessage(FormatText(LoadString(Str::CantReadCodeFile).c_str(), path.c_str()));
             return false;
     }
     switch (ReadCodeFileBytes(std::make_shared<const std::string>(std::move(bytes)), library)) {
         case CodeFileStatus::Ok:
             return true;
         case CodeFileStatus::NotValid:
-            ShowMessageId(262);
+            ShowMessageId(Str::NotACodeFile);
             return false;
         case CodeFileStatus::Unsuitable:
-            ShowMessageId(353);
+            ShowMessageId(Str::NotForKobaltrix);
             return false;
     }
     return false;
@@ -654,7 +642,7 @@ bool SaveCodeFile(CodeLibrary& library, const std::string& path) {
     std::vector<std::string> truncations;
     std::string bytes = WriteCodeFileBytes(library, LayoutForPath(path), &truncations);
     if (!WriteFileAtomically(path, bytes)) {
-        ShowMessage(FormatText(LoadString(263).c_str(), path.c_str()));
+        ShowMessage(FormatText(LoadString(Str::CantWriteCodeFile).c_str(), path.c_str()));
         return false;
     }
     for (const std::string& text : truncations) {

@@ -99,10 +99,10 @@ bool MailCodes(CodeLibrary& codes) {
         return false;
     }
     MailMessage message;
-    message.subject = LoadString(348);
-    message.body = LoadString(349);
+    message.subject = LoadString(Str::CodesMailSubject);
+    message.body = LoadString(Str::CodesMailBody);
     message.attachments.push_back({path, kMailedCodesName});
-    return SendMailWithAttachments(message, 266, MB_OK);
+    return SendMailWithAttachments(message, Str::CantSendMessage, MB_OK);
 }
 
 }  // namespace
@@ -164,14 +164,16 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
 CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
     CodesCommandEffects effects;
     if (source == kCodesSourcePcDatabase && HasChecked(PcCodeDatabase)) {
-        if (ShowMessage(DeleteCheatsQuestion(265, PcCodeDatabase), MB_YESNO) == IDYES) {
+        if (ShowMessage(DeleteCheatsQuestion(Str::DeletePcCodesQuestion, PcCodeDatabase),
+                        MB_YESNO) == IDYES) {
             Pause(100);
             DeleteCheckedCheats(PcCodeDatabase);
             SavePcCodeDatabase();
             effects.refreshPcDatabasePage = true;
         }
     } else if (source == kCodesSourceCartridge && HasChecked(libraries.cartridge)) {
-        if (ShowMessage(DeleteCheatsQuestion(264, libraries.cartridge), MB_YESNO) == IDYES) {
+        if (ShowMessage(DeleteCheatsQuestion(Str::DeleteCartCodesQuestion, libraries.cartridge),
+                        MB_YESNO) == IDYES) {
             DeleteCheckedCheats(libraries.cartridge);
             effects.refreshCartridgePage = true;
             effects.startCartWrite = true;

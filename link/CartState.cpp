@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/HexDigits.h"
 
 namespace kx {
 namespace {
@@ -28,19 +29,6 @@ std::string ToHex(const std::string& bytes) {
     return ToHex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool FromHex(const std::string& text, std::string& bytes, size_t maxBytes) {
     bytes.clear();
     if (text == "-") {
@@ -51,8 +39,8 @@ bool FromHex(const std::string& text, std::string& bytes, size_t maxBytes) {
     }
     bytes.resize(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        int high = HexDigit(text[2 * i]);
-        int low = HexDigit(text[2 * i + 1]);
+        int high = HexDigitValue(text[2 * i]);
+        int low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) {
             return false;
         }
@@ -62,18 +50,11 @@ bool FromHex(const std::string& text, std::string& bytes, size_t maxBytes) {
 }
 
 bool WordFromHex(const std::string& text, uint32_t& value) {
-    if (text.empty() || text.size() > 8) {
-        return false;
+    const std::optional<uint32_t> word = ParseHexDigits(text, 8);
+    if (word) {
+        value = *word;
     }
-    value = 0;
-    for (char c : text) {
-        int digit = HexDigit(c);
-        if (digit < 0) {
-            return false;
-        }
-        value = value << 4 | static_cast<uint32_t>(digit);
-    }
-    return true;
+    return word.has_value();
 }
 
 std::string WordHex(uint32_t value) {

@@ -190,7 +190,7 @@ DeviceOperation CodeListOperation(const CodeTransferParams& params, uint64_t com
     int32_t* listRead = params.listRead;
     operation.onUsbFailure = [link, listRead](const CUsbException&) {
         *listRead = 0;
-        ShowUsbFailure(384, *link);
+        ShowUsbFailure(Str::CantConnectToYourHardware, *link);
     };
     return operation;
 }
@@ -252,7 +252,7 @@ void WriteCodeListWorker(const CodeTransferParams& params) {
     }
     if (*params.listRead == 0) {
         // Writing over a list that was never read would lose the cartridge's codes.
-        ShowMessageId(314);
+        ShowMessageId(Str::CodesNotReadYet);
         params.library->Clear();
         FinishDeviceOperation(CodeListOperation(params, kCodeListWriteDone));
         return;

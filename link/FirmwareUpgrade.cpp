@@ -14,7 +14,7 @@ namespace {
 
 void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const FirmwareImage& image) {
     if (ExchangePacket(link, CommandPacket(CartCommand::WriteFirmware)).Word0() != 0) {
-        ShowMessageId(381);
+        ShowMessageId(Str::CantConnectToHardware);
         return;
     }
     const std::string& format = NamedString("WritingFlash");
@@ -25,7 +25,7 @@ void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const Firmwa
         std::memcpy(data.bytes.data(), image.data() + i, 8);
         ExchangePacket(link, data);
     }
-    bool confirmed = ShowMessageId(374, MB_YESNO) == IDYES;
+    bool confirmed = ShowMessageId(Str::ReprogramQuestion, MB_YESNO) == IDYES;
     Packet reply = ExchangePacket(link, FinalFirmwarePacket(image.data(), confirmed));
     if (confirmed && reply.bytes[0] != 0) {
         link.NoteRefusal(CartCommand::WriteFirmware);  // the image was not taken
@@ -47,10 +47,10 @@ bool ShowFileProblem(const std::string& path, FirmwareFileStatus status) {
                         MB_ICONEXCLAMATION);
             break;
         case FirmwareFileStatus::kNotFirmware:
-            ShowMessageId(379);
+            ShowMessageId(Str::NotAnUpgradeFile);
             break;
         case FirmwareFileStatus::kCorrupted:
-            ShowMessageId(378);
+            ShowMessageId(Str::FirmwareCorrupted);
             break;
     }
     return true;

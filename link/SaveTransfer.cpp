@@ -58,7 +58,8 @@ void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
         return;  // the writer has shown 256
     }
     if (written == NewFileResult::kTaken) {
-        ShowMessage(FormatText(LoadString(256).c_str(), Utf8To1252(path).value_or(path).c_str()),
+        ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
+                               Utf8To1252(path).value_or(path).c_str()),
                     MB_ICONEXCLAMATION);
         return;
     }
@@ -82,11 +83,11 @@ void BackUp(DeviceLink& link, const SaveBackupParams& params) {
     }
     Packet sizeReply = PollCartridge(link);
     if (sizeReply.Word1() == kSaveUnsupported) {
-        ShowMessageId(382);
+        ShowMessageId(Str::FirmwareCantBackUpSaves);
         return;
     }
     if (sizeReply.Word1() == kSaveNotFound) {
-        ShowMessageId(383);
+        ShowMessageId(Str::NoSaveOnCartridge);
         return;
     }
     uint32_t size = sizeReply.Word0();
@@ -118,14 +119,14 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     }
     GameHeaderId inserted = FetchGameHeader(link);
     if (std::memcmp(inserted.data(), record.data.data(), kGameHeaderIdSize) != 0) {
-        ShowMessageId(375);
+        ShowMessageId(Str::CartridgeDoesNotMatchSave);
         return;
     }
     const SaveGame& game = params.store->games[static_cast<size_t>(params.gameIndex)];
     const SaveEntry& save = game.saves[static_cast<size_t>(params.saveIndex)];
-    if (ShowMessage(
-            FormatText(LoadString(272).c_str(), game.gameName.c_str(), save.saveName.c_str()),
-            MB_YESNO) != IDYES) {
+    if (ShowMessage(FormatText(LoadString(Str::RestoreSaveQuestion).c_str(), game.gameName.c_str(),
+                               save.saveName.c_str()),
+                    MB_YESNO) != IDYES) {
         return;
     }
     if (!StartCartCommand(link, CartCommand::WriteSave)) {
@@ -156,7 +157,9 @@ DeviceOperation SaveOperation(DeviceLink* link, MessageTarget* notify, uint64_t 
     operation.notify = notify;
     operation.completionCode = completion;
     DeviceLink* used = link ? link : &TheDeviceLink();
-    operation.onUsbFailure = [used](const CUsbException&) { ShowUsbFailure(384, *used); };
+    operation.onUsbFailure = [used](const CUsbException&) {
+        ShowUsbFailure(Str::CantConnectToYourHardware, *used);
+    };
     return operation;
 }
 
@@ -242,7 +245,7 @@ void SaveRestoreWorker(const SaveRestoreParams& params) {
     if (record.data.size() < kGameHeaderIdSize) {
         // Without the 20 identification bytes there is nothing to compare with the inserted
         // game, and no image to write.
-        ShowMessageId(258, MB_ICONEXCLAMATION);
+        ShowMessageId(Str::NotASaveFile, MB_ICONEXCLAMATION);
         FinishWithoutExchange(params);
         return;
     }

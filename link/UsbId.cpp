@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/HexDigits.h"
 #include "platform/Paths.h"
 #include "platform/RegistryFile.h"
 #include "res/Constants.h"
@@ -12,21 +13,10 @@ namespace kx {
 namespace {
 
 std::optional<uint16_t> ParseHexWord(std::string_view text) {
-    if (text.empty() || text.size() > 4) {
-        return std::nullopt;
+    if (std::optional<uint32_t> value = ParseHexDigits(text, 4)) {
+        return static_cast<uint16_t>(*value);
     }
-    uint16_t value = 0;
-    for (char c : text) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = static_cast<uint16_t>(value * 16 + digit);
-    }
-    return value;
+    return std::nullopt;
 }
 
 std::optional<std::string> SettingsUsbIdText() {

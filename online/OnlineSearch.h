@@ -56,9 +56,15 @@ struct SearchRequest {
     // AddCheat adds them (names cut to 20 bytes, games merged ignoring case, duplicates skipped).
     CodeLibrary codesResults;
     SaveStore savesResults;
-    // Raised whenever codesResults is emptied: within one generation the search only adds to
-    // them, so a page that copied them before needs to copy only what is new.
+    // Raised whenever codesResults (savesResults) is emptied: within one generation the search
+    // only adds to them, so a page that copied them before needs to copy only what is new.
     uint64_t codesGeneration = 1;
+    uint64_t savesGeneration = 1;
+    // Within one generation the stores only grow: these list, in the order they were added, the
+    // game (its index in the store) of every cheat and every save the search added. A page that
+    // took the first n entries takes only those after them, without looking at the rest.
+    std::vector<uint32_t> codesAddedTo;
+    std::vector<uint32_t> savesAddedTo;
     std::string lastError;  // why the last search ended early, for diagnostics
 
     std::atomic<uint32_t> gamesTotal{0};

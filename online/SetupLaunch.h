@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "res/StringIds.h"
+
 namespace kx {
 
-inline constexpr int kSetupLaunchFailed = 342;  // "Couldn't launch the setup program!"
+inline constexpr int kSetupLaunchFailed = Str::CantLaunchSetup;
 
 enum class SetupLaunchResult {
     Cancelled,  // the download dialog ended with Cancel: nothing more happens
     Started,    // the setup runs: the caller ends the program with exit code 1
-    Failed,     // 342 "Couldn't launch the setup program!" was shown
+    Failed,     // "Couldn't launch the setup program!" was shown
 };
 
 // Runs the download dialog over one list (urls, destinations, status text); IDOK or IDCANCEL.

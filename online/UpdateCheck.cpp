@@ -5,6 +5,7 @@
 #include "online/UpgradeNotice.h"
 #include "platform/MessageBox.h"
 #include "res/Constants.h"
+#include "res/StringIds.h"
 
 namespace kx {
 namespace {
@@ -48,7 +49,7 @@ void UpdateCheckThread(UpdateCheckRequest request) {
                 PostTo(request.window, WM_START_SETUP_DOWNLOAD);
             }
         } else if (firmware == kFirmwareVersionError) {
-            ShowMessageId(381);
+            ShowMessageId(Str::CantConnectToHardware);
         } else if (firmware >= info.currentFirmwareVersion) {
             outcome = kUpdateCheckUpToDate;
         }

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "res/StringIds.h"
+
 namespace kx {
 
-inline constexpr int kNewVersionDialog = 317;
-inline constexpr int kNewFirmwareDialog = 400;
+inline constexpr int kNewVersionDialog = Str::NewVersionAvailable;
+inline constexpr int kNewFirmwareDialog = Str::NewFirmwareAvailable;
 
-// valueName: "NotifyAboutUpgrades" or "NotifyAboutFirmware"; dialogId: 317 or 400. Returns
-// whether the user answered Yes. The question is asked only when offeredVersion is above the
-// version stored in the settings; afterwards the stored value becomes the offered version if
+// valueName: "NotifyAboutUpgrades" or "NotifyAboutFirmware"; dialogId: one of the two above.
+// Returns whether the user answered Yes. The question is asked only when offeredVersion is above
+// the version stored in the settings; afterwards the stored value becomes the offered version if
 // the box was ticked, else 0.
 bool UpgradeNotice(const std::string& valueName, int dialogId, uint32_t offeredVersion);
 

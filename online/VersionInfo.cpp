@@ -3,8 +3,10 @@
 #include <cctype>
 
 #include "online/HttpStream.h"
+#include "platform/HexDigits.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1252.h"
+#include "res/StringIds.h"
 
 namespace kx {
 namespace {
@@ -30,19 +32,6 @@ std::string WithoutCarriageReturns(std::string_view line) {
         }
     }
     return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -114,14 +103,14 @@ uint32_t ParseVersionNumber(std::string_view value) {
         ++i;
     }
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'X' || text[i + 1] == 'x') &&
-        HexDigit(text[i + 2]) >= 0) {
+        HexDigitValue(text[i + 2]) >= 0) {
         i += 2;
     }
     // A 32-bit signed conversion: out of range saturates at the limit of its sign.
     const uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
     uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        int digit = HexDigit(text[i]);
+        int digit = HexDigitValue(text[i]);
         if (digit < 0) {
             break;
         }
@@ -210,7 +199,7 @@ int VersionInfo::Fetch() {
         reader.Line(line);
     }
     if (file.Failed() || file.BytesRead() > kMaxFileBytes) {
-        ShowMessageId(343);
+        ShowMessageId(Str::CantOpenVersionRequirements);
         return 0;
     }
     reader.End();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "res/StringIds.h"
+
 namespace kx {
 
 struct FileDialogRequest {
@@ -20,9 +22,9 @@ struct FileDialogRequest {
     bool promptOverwrite = false;
 };
 
-// Dialogs 317 "New Version Available" and 400 "New Firmware Available".
+// The dialogs "New Version Available" and "New Firmware Available", named by their titles' ids.
 struct UpgradeQuestion {
-    int dialogId = 317;
+    int dialogId = Str::NewVersionAvailable;
     std::string title;
     std::string text;
 };

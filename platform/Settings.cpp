@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/RegistryFile.h"
 #include "res/Constants.h"
+#include "res/StringIds.h"
 
 namespace kx {
 
@@ -86,12 +87,12 @@ int ReadSettings(bool* damaged) {
 void WriteStartPage(int page) {
     auto key = RegistryKey::Open(RegistryFilePath(), kRegistryKeyPath);
     if (!key) {
-        ShowMessageId(267);
+        ShowMessageId(Str::CantOpenSettings);
         return;
     }
     key->SetDword(kValueStartPage, static_cast<uint32_t>(page));
     if (!key->Flush()) {
-        ShowMessageId(267);
+        ShowMessageId(Str::CantOpenSettings);
     }
 }
 

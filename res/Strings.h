@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "res/StringIds.h"
+
 namespace kx {
 
 // The text of a numeric id; empty for an id the table does not hold.

@@ -65,7 +65,7 @@ bool FreeBackupPath(const std::string& gameName, const std::string& saveName,
 }
 
 std::string BackupSaveName(std::time_t when, unsigned number) {
-    return FormatText(LoadString(335).c_str(), LocalTimeStamp(when).c_str(),
+    return FormatText(LoadString(Str::BackupSaveName).c_str(), LocalTimeStamp(when).c_str(),
                       static_cast<int>(number % 100));
 }
 

@@ -25,7 +25,8 @@ std::string ForMessage(const std::string& path) {
 }
 
 void ShowCannotWrite(const std::string& path) {
-    ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(path).c_str()), MB_ICONEXCLAMATION);
+    ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(path).c_str()),
+                MB_ICONEXCLAMATION);
 }
 
 bool SafeNameByte(unsigned char c) {
@@ -39,7 +40,7 @@ bool ReadSaveWithHeader(const std::string& path, SaveRecord& record) {
         return false;
     }
     if (record.data.size() < kGameHeaderIdSize) {
-        ShowMessageId(258, MB_ICONEXCLAMATION);
+        ShowMessageId(Str::NotASaveFile, MB_ICONEXCLAMATION);
         return false;
     }
     return true;
@@ -198,8 +199,9 @@ bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOr
     int64_t size = FileSize(rawPath);
     std::string image;
     if (size < 0 || IsDirectory(rawPath) || !ReadWholeFile(rawPath, image)) {
-        ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(rawPath).c_str()),
-                    MB_ICONEXCLAMATION);
+        ShowMessage(
+            FormatText(LoadString(Str::CantReadSaveFile).c_str(), ForMessage(rawPath).c_str()),
+            MB_ICONEXCLAMATION);
         return false;
     }
     if (!IsSaveMemorySize(image.size())) {

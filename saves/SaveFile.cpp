@@ -142,14 +142,15 @@ void ShowRefusal(SaveFileStatus status, const std::string& path) {
     switch (status) {
         case SaveFileStatus::kCannotOpen: {
             std::string shown = Utf8To1252(path).value_or(path);
-            ShowMessage(FormatText(LoadString(257).c_str(), shown.c_str()), MB_ICONEXCLAMATION);
+            ShowMessage(FormatText(LoadString(Str::CantReadSaveFile).c_str(), shown.c_str()),
+                        MB_ICONEXCLAMATION);
             break;
         }
         case SaveFileStatus::kNotSaveFile:
-            ShowMessageId(258, MB_ICONEXCLAMATION);
+            ShowMessageId(Str::NotASaveFile, MB_ICONEXCLAMATION);
             break;
         case SaveFileStatus::kNotSuitable:
-            ShowMessageId(353, MB_ICONEXCLAMATION);
+            ShowMessageId(Str::NotForKobaltrix, MB_ICONEXCLAMATION);
             break;
         case SaveFileStatus::kOk:
             break;
@@ -385,7 +386,8 @@ NewFileResult WriteNewSaveFile(const std::string& path, SaveRecord& record) {
     NewFileResult result = WriteNewFileAtomically(path, SerializeSaveFile(record));
     if (result == NewFileResult::kFailed) {
         std::string shown = Utf8To1252(path).value_or(path);
-        ShowMessage(FormatText(LoadString(256).c_str(), shown.c_str()), MB_ICONEXCLAMATION);
+        ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), shown.c_str()),
+                    MB_ICONEXCLAMATION);
     }
     return result;
 }
@@ -396,7 +398,8 @@ bool WriteSaveFile(const std::string& path, SaveRecord& record) {
     record.checksum = SaveChecksum(record.data.data(), record.data.size());
     if (!WriteFileAtomically(path, SerializeSaveFile(record))) {
         std::string shown = Utf8To1252(path).value_or(path);
-        ShowMessage(FormatText(LoadString(256).c_str(), shown.c_str()), MB_ICONEXCLAMATION);
+        ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), shown.c_str()),
+                    MB_ICONEXCLAMATION);
         return false;
     }
     return true;

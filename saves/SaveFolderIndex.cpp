@@ -70,12 +70,12 @@ class Reader {
         value = static_cast<int64_t>(raw);
         return true;
     }
-    bool Text(std::string& text) {
+    bool Text(std::string_view& text) {
         uint32_t length = 0;
         if (!U32(length) || length > Remaining()) {
             return false;
         }
-        text.assign(bytes_.substr(pos_, length));
+        text = bytes_.substr(pos_, length);
         pos_ += length;
         return true;
     }
@@ -101,9 +101,9 @@ int64_t Nanoseconds(const struct statx_timestamp& time) {
     return time.tv_sec * 1'000'000'000ll + time.tv_nsec;
 }
 
-bool ReadEntry(Reader& in, std::string& name, IndexedSave& entry) {
+bool ReadEntry(Reader& in, IndexedSaveView& entry) {
     uint32_t status = 0;
-    if (!in.Text(name) || !in.U64(entry.stamp.inode) || !in.U64(entry.stamp.size) ||
+    if (!in.Text(entry.name) || !in.U64(entry.stamp.inode) || !in.U64(entry.stamp.size) ||
         !in.I64(entry.stamp.modifiedNs) || !in.I64(entry.stamp.changedNs) || !in.U32(status) ||
         !in.U32(entry.version) || !in.U32(entry.dataLength) || !in.Text(entry.gameName) ||
         !in.Text(entry.saveName) || !in.Text(entry.notes)) {
@@ -120,34 +120,30 @@ bool ReadEntry(Reader& in, std::string& name, IndexedSave& entry) {
 
 void SaveFolderIndex::Load(const std::string& indexPath, std::string_view folder) {
     entries_.clear();
+    byName_.clear();
     loaded_ = false;
-    std::string bytes;
-    if (indexPath.empty() || !ReadWholeFile(indexPath, bytes) || bytes.size() < 8) {
+    if (indexPath.empty() || !ReadWholeFile(indexPath, bytes_) || bytes_.size() < 8) {
         return;
     }
-    std::string_view body(bytes.data(), bytes.size() - 8);
-    Reader trailer(std::string_view(bytes).substr(body.size()));
+    std::string_view body(bytes_.data(), bytes_.size() - 8);
+    Reader trailer(std::string_view(bytes_).substr(body.size()));
     uint64_t checksum = 0;
     if (!trailer.U64(checksum) || checksum != Fnv1a(body)) {
         return;
     }
     Reader in(body);
-    std::string magic;
-    std::string indexedFolder;
+    std::string_view magic;
+    std::string_view indexedFolder;
     uint32_t count = 0;
     if (!in.Text(magic) || magic != kMagic || !in.Text(indexedFolder) || indexedFolder != folder ||
         !in.U32(count) || count > in.Remaining() / kMinEntryBytes) {
         return;
     }
-    std::unordered_map<std::string, IndexedSave> entries;
-    entries.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string name;
-        IndexedSave entry;
-        if (!ReadEntry(in, name, entry)) {
+    std::vector<IndexedSaveView> entries(count);
+    for (IndexedSaveView& entry : entries) {
+        if (!ReadEntry(in, entry)) {
             return;
         }
-        entries.insert_or_assign(std::move(name), std::move(entry));
     }
     if (in.Remaining() != 0) {
         return;
@@ -156,15 +152,25 @@ void SaveFolderIndex::Load(const std::string& indexPath, std::string_view folder
     loaded_ = true;
 }
 
-const IndexedSave* SaveFolderIndex::Find(const std::string& name, const FileStamp& stamp) const {
-    auto found = entries_.find(name);
-    if (found == entries_.end() || !(found->second.stamp == stamp)) {
-        return nullptr;
+const IndexedSaveView* SaveFolderIndex::Find(std::string_view name, const FileStamp& stamp,
+                                             size_t hint) const {
+    const IndexedSaveView* entry = nullptr;
+    if (hint < entries_.size() && entries_[hint].name == name) {
+        entry = &entries_[hint];
+    } else {
+        if (byName_.empty()) {
+            byName_.reserve(entries_.size());
+            for (size_t i = 0; i < entries_.size(); ++i) {
+                byName_.insert_or_assign(entries_[i].name, i);  // the last of a name, as before
+            }
+        }
+        auto found = byName_.find(name);
+        entry = found == byName_.end() ? nullptr : &entries_[found->second];
     }
-    return &found->second;
+    return entry != nullptr && entry->stamp == stamp ? entry : nullptr;
 }
 
-void SaveFolderIndex::Keep(const std::string& name, IndexedSave entry, int64_t scanStartNs) {
+void SaveFolderIndex::Keep(std::string_view name, IndexedSave entry, int64_t scanStartNs) {
     if (entry.stamp.changedNs > scanStartNs - kSettleNs ||
         entry.stamp.modifiedNs > scanStartNs - kSettleNs) {
         return;
@@ -214,9 +220,9 @@ void SaveFolderIndex::Write(const std::string& indexPath, std::string_view folde
     }
 }
 
-bool StampOf(int directoryFd, const std::string& name, FileStamp& stamp) {
+bool StampOf(int directoryFd, const char* name, FileStamp& stamp) {
     struct statx info {};
-    if (::statx(directoryFd, name.c_str(), AT_STATX_SYNC_AS_STAT,
+    if (::statx(directoryFd, name, AT_STATX_DONT_SYNC,
                 STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &info) != 0) {
         return false;
     }

@@ -32,6 +32,8 @@ namespace {
 // not worth a thread.
 constexpr size_t kMaxScanWorkers = 4;
 constexpr size_t kFilesPerWorker = 64;
+// A stamp is one system call: a thread is worth it for fewer files than reading needs.
+constexpr size_t kStampsPerWorker = 256;
 // Names tried for one new save file before giving up.
 constexpr int kMaxNameAttempts = 1000;
 
@@ -136,43 +138,107 @@ bool FreeNameBeside(const std::string& destination, std::string& freePath) {
 
 }  // namespace
 
+namespace {
+
+uint64_t SaveKey(size_t game, std::string_view saveName) {
+    const auto& lower = LowerTable();
+    uint64_t hash = 1469598103934665603ull ^ (game * 0x9E3779B97F4A7C15ull);
+    for (char c : saveName) {
+        hash ^= lower[static_cast<unsigned char>(c)];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
 SaveAdder::SaveAdder(SaveStore& store) : store_(store) {
     games_.reserve(store.games.size());
-    saves_.reserve(store.games.size());
     for (size_t g = 0; g < store.games.size(); ++g) {
         games_.emplace(Folded(store.games[g].gameName), g);  // keeps the first
-        saves_.emplace_back();
         for (const SaveEntry& save : store.games[g].saves) {
-            saves_.back().insert(Folded(save.saveName));
+            saveKeys_.insert(SaveKey(g, save.saveName));
         }
     }
 }
 
-void SaveAdder::Add(const std::string& gameName, SaveEntry&& entry) {
-    if (gameName.empty()) {
-        return;
+size_t SaveAdder::FindGame(std::string_view gameName) {
+    if (haveLast_ && gameName == lastGameName_) {
+        return lastGame_;
     }
-    // Most entries belong to a game already seen: look it up before making a node for it.
     FoldInto(gameName, folded_);
     auto game = games_.find(folded_);
-    bool added = game == games_.end();
-    if (added) {
-        game = games_.emplace(folded_, store_.games.size()).first;
-        saves_.emplace_back();
+    return game == games_.end() ? store_.games.size() : game->second;
+}
+
+bool SaveAdder::Taken(size_t game, std::string_view saveName, uint64_t key) const {
+    if (game >= store_.games.size() || !saveKeys_.contains(key)) {
+        return false;
     }
-    if (!saves_[game->second].insert(Folded(entry.saveName)).second) {
-        return;
+    for (const SaveEntry& save : store_.games[game].saves) {
+        if (EqualsNoCase(save.saveName, saveName)) {
+            return true;
+        }
     }
-    if (added) {
-        store_.games.push_back(SaveGame{gameName, {}, 0});
+    return false;
+}
+
+bool SaveAdder::Add(std::string_view gameName, SaveEntry&& entry) {
+    if (gameName.empty()) {
+        return false;
     }
-    store_.games[game->second].saves.push_back(std::move(entry));
+    size_t game = FindGame(gameName);
+    uint64_t key = SaveKey(game, entry.saveName);
+    if (Taken(game, entry.saveName, key)) {
+        return false;
+    }
+    if (game == store_.games.size()) {
+        FoldInto(gameName, folded_);
+        games_.emplace(folded_, game);
+        store_.games.push_back(SaveGame{std::string(gameName), {}, 0});
+    }
+    saveKeys_.insert(key);
+    store_.games[game].saves.push_back(std::move(entry));
+    lastGameName_.assign(gameName);
+    lastGame_ = game;
+    haveLast_ = true;
+    return true;
 }
 
 void SaveStore::Clear() {
     games.clear();
     totalBytes = 0;
 }
+
+namespace {
+
+// Runs work(k) for every k below count, shared among a few threads when there are enough items
+// to be worth one; work must not depend on which thread runs it.
+template <class Work>
+void ForEachOnWorkers(size_t count, size_t perWorker, const Work& work) {
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t k = next++; k < count; k = next++) {
+            work(k);
+        }
+    };
+    size_t workers = std::min({size_t{std::max(1u, std::thread::hardware_concurrency())},
+                               kMaxScanWorkers, (count + perWorker - 1) / perWorker});
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; this thread does the rest
+        }
+    }
+    run();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+}  // namespace
 
 void SaveStore::LoadDirectory(const std::string& pattern, const std::string& indexPath) {
     this->pattern = pattern;
@@ -184,25 +250,41 @@ void SaveStore::LoadDirectory(const std::string& pattern, const std::string& ind
     if (!dir) {
         return;
     }
+    // The names are kept one after another in one buffer, each ended by a NUL for the system
+    // calls, and their folded spellings at the same places in another: a folder of thousands
+    // of saves costs two growing buffers, not two strings per file.
     struct Found {
-        std::string folded;
-        std::string name;
+        uint32_t at;
+        uint32_t length;
     };
     std::vector<Found> found;
+    std::string names;
+    std::string folded;
     while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
+        std::string_view name = entry->d_name;
         if (name == "." || name == ".." || !MatchesNoCase(namePattern, name)) {
             continue;
         }
         if (entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
-                                        IsRegularFile(folder + name))) {
-            found.push_back(Found{Folded(name), std::move(name)});
+                                        IsRegularFile(folder + std::string(name)))) {
+            found.push_back(
+                Found{static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size())});
+            names.append(name).push_back('\0');
         }
     }
+    FoldInto(names, folded);
+    auto nameOf = [&names](const Found& f) {
+        return std::string_view(names).substr(f.at, f.length);
+    };
+    auto foldedOf = [&folded](const Found& f) {
+        return std::string_view(folded).substr(f.at, f.length);
+    };
     // The original's file system listed names in an order that ignores letter case; sorting
     // the same way makes the first spelling of a game name the same on every start.
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+        std::string_view fa = foldedOf(a);
+        std::string_view fb = foldedOf(b);
+        return fa != fb ? fa < fb : nameOf(a) < nameOf(b);
     });
     // The files are indexed by a few threads at once (each file's result kept at its place in
     // the name order); messages and the merge then follow that order on this thread, so the
@@ -212,8 +294,8 @@ void SaveStore::LoadDirectory(const std::string& pattern, const std::string& ind
         SaveFileStatus status = SaveFileStatus::kOk;
         SaveRecord record;
         FileStamp stamp;
+        const IndexedSaveView* known = nullptr;
         bool stamped = false;
-        bool known = false;
     };
     const bool useIndex = !indexPath.empty();
     const int64_t scanStart = FileClockNowNs();
@@ -223,62 +305,47 @@ void SaveStore::LoadDirectory(const std::string& pattern, const std::string& ind
     }
     std::vector<Indexed> indexed(found.size());
     int dirFd = ::dirfd(dir);
-    // Files the index knows are taken on this thread (one statx each); only the others are
-    // shared among the threads that open and read them.
+    // Asking each file for its stamp waits on the system, so a few threads share it too; the
+    // index is then consulted here, and only the files it does not know are opened and read.
+    if (useIndex) {
+        ForEachOnWorkers(found.size(), kStampsPerWorker, [&](size_t i) {
+            indexed[i].stamped = StampOf(dirFd, names.data() + found[i].at, indexed[i].stamp);
+        });
+    }
     std::vector<size_t> toRead;
     toRead.reserve(useIndex && index.Loaded() ? 0 : found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         Indexed& item = indexed[i];
-        item.stamped = useIndex && StampOf(dirFd, found[i].name, item.stamp);
-        const IndexedSave* known = item.stamped ? index.Find(found[i].name, item.stamp) : nullptr;
-        if (known == nullptr) {
+        item.known = item.stamped ? index.Find(nameOf(found[i]), item.stamp, i) : nullptr;
+        if (item.known == nullptr) {
             toRead.push_back(i);
-            continue;
-        }
-        item.known = true;
-        item.status = known->status;
-        item.record.gameName = known->gameName;
-        item.record.saveName = known->saveName;
-        item.record.notes = known->notes;
-        item.record.version = known->version;
-        item.record.dataLength = known->dataLength;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t k = next++; k < toRead.size(); k = next++) {
-            size_t i = toRead[k];
-            indexed[i].status = IndexSaveFileAt(dirFd, found[i].name, indexed[i].record);
-        }
-    };
-    size_t workers =
-        std::min({size_t{std::max(1u, std::thread::hardware_concurrency())}, kMaxScanWorkers,
-                  (toRead.size() + kFilesPerWorker - 1) / kFilesPerWorker});
-    std::vector<std::thread> helpers;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers; this thread does the rest
         }
     }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    ForEachOnWorkers(toRead.size(), kFilesPerWorker, [&](size_t k) {
+        size_t i = toRead[k];
+        indexed[i].status =
+            IndexSaveFileAt(dirFd, std::string(nameOf(found[i])), indexed[i].record);
+    });
     ::closedir(dir);
 
-    size_t known = 0;
-    for (const Indexed& item : indexed) {
-        known += item.known ? 1 : 0;
-    }
-    filesReadByLastLoad = found.size() - known;
-    if (useIndex && (!index.Loaded() || known != found.size() || known != index.Size())) {
+    filesReadByLastLoad = toRead.size();
+    if (useIndex && (!index.Loaded() || !toRead.empty() || found.size() != index.Size())) {
         SaveFolderIndex fresh;
         for (size_t i = 0; i < found.size(); ++i) {
             const Indexed& item = indexed[i];
-            if (item.stamped) {
+            if (!item.stamped) {
+                continue;
+            }
+            if (item.known != nullptr) {
                 fresh.Keep(
-                    found[i].name,
+                    nameOf(found[i]),
+                    IndexedSave{item.stamp, item.known->status, std::string(item.known->gameName),
+                                std::string(item.known->saveName), std::string(item.known->notes),
+                                item.known->version, item.known->dataLength},
+                    scanStart);
+            } else {
+                fresh.Keep(
+                    nameOf(found[i]),
                     IndexedSave{item.stamp, item.status, item.record.gameName, item.record.saveName,
                                 item.record.notes, item.record.version, item.record.dataLength},
                     scanStart);
@@ -289,11 +356,28 @@ void SaveStore::LoadDirectory(const std::string& pattern, const std::string& ind
 
     SaveAdder adder(*this);
     for (size_t i = 0; i < found.size(); ++i) {
-        std::string path = folder + found[i].name;
-        ShowSaveFileRefusal(indexed[i].status, path);
-        SaveRecord& record = indexed[i].record;
-        totalBytes += record.dataLength;
-        adder.Add(record.gameName, EntryOf(std::move(record), std::move(path)));
+        Indexed& item = indexed[i];
+        std::string path;
+        path.reserve(folder.size() + found[i].length);
+        path.append(folder).append(nameOf(found[i]));
+        SaveEntry entry;
+        std::string_view gameName;
+        if (item.known != nullptr) {
+            ShowSaveFileRefusal(item.known->status, path);
+            totalBytes += item.known->dataLength;
+            gameName = item.known->gameName;
+            entry.saveName.assign(item.known->saveName);
+            entry.notes.assign(item.known->notes);
+            entry.version = item.known->version;
+            entry.flags = 1;
+            entry.path = std::move(path);
+        } else {
+            ShowSaveFileRefusal(item.status, path);
+            totalBytes += item.record.dataLength;
+            gameName = item.record.gameName;
+            entry = EntryOf(std::move(item.record), std::move(path));
+        }
+        adder.Add(gameName, std::move(entry));
     }
 }
 
@@ -440,7 +524,7 @@ bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath)
     ReadFileStatus opened = ReadFileStatus::kOk;
     int fd = OpenRegularFileAt(AT_FDCWD, path, opened);
     if (fd < 0) {
-        ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(path).c_str()),
+        ShowMessage(FormatText(LoadString(Str::CantReadSaveFile).c_str(), ForMessage(path).c_str()),
                     MB_ICONEXCLAMATION);
         return false;
     }
@@ -505,7 +589,7 @@ bool SaveStore::WriteNewSaveFileBeside(std::string& destination, SaveRecord& rec
                 break;  // taken since it was looked at: the next free name
         }
     }
-    ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(wanted).c_str()),
+    ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(wanted).c_str()),
                 MB_ICONEXCLAMATION);
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -115,16 +116,28 @@ class SaveStore {
 class SaveAdder {
   public:
     explicit SaveAdder(SaveStore& store);
-    void Add(const std::string& gameName, SaveEntry&& entry);
-    void Add(const std::string& gameName, const SaveEntry& entry) {
-        Add(gameName, SaveEntry(entry));
+    // True when the entry was added; LastGame() is then the index of its game.
+    bool Add(std::string_view gameName, SaveEntry&& entry);
+    bool Add(std::string_view gameName, const SaveEntry& entry) {
+        return Add(gameName, SaveEntry(entry));
     }
+    size_t LastGame() const { return lastGame_; }
 
   private:
+    // Index of the game of that name ignoring letter case (the first one), or games.size().
+    size_t FindGame(std::string_view gameName);
+    // A save name already taken in the game, ignoring letter case.
+    bool Taken(size_t game, std::string_view saveName, uint64_t key) const;
+
     SaveStore& store_;
-    std::unordered_map<std::string, size_t> games_;       // folded name: index of the first
-    std::vector<std::unordered_set<std::string>> saves_;  // folded save names, per game
-    std::string folded_;                                  // scratch, so look-ups allocate less
+    std::unordered_map<std::string, size_t> games_;  // folded name: index of the first
+    // A hash of the game and the folded save name of every save; equal hashes are checked
+    // against the game's saves, so a clash of hashes never drops a save.
+    std::unordered_set<uint64_t> saveKeys_;
+    std::string folded_;        // scratch, so look-ups allocate nothing
+    std::string lastGameName_;  // consecutive entries usually share their game
+    size_t lastGame_ = 0;
+    bool haveLast_ = false;
 };
 
 // The store of the saves on this PC, shared by the start-up, the saves pages and the backup

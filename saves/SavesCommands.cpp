@@ -27,7 +27,8 @@ std::string ForMessage(const std::string& path) {
 }
 
 void ShowCannotOpenForInput(const std::string& path) {
-    ShowMessage(FormatText(LoadString(257).c_str(), ForMessage(path).c_str()), MB_ICONEXCLAMATION);
+    ShowMessage(FormatText(LoadString(Str::CantReadSaveFile).c_str(), ForMessage(path).c_str()),
+                MB_ICONEXCLAMATION);
 }
 
 // "Name_1.qbs", "Name_2.qbs", ... beside the wanted path: the first that nothing on disk holds
@@ -64,8 +65,9 @@ std::string WriteTargetFor(const std::string& path, uint32_t version) {
 // Writes the record to the target and, once it is safely there, removes the file it came from.
 bool WriteEditedSave(const std::string& oldPath, const std::string& target, SaveRecord& record) {
     if (target.empty()) {
-        ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(oldPath).c_str()),
-                    MB_ICONEXCLAMATION);
+        ShowMessage(
+            FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(oldPath).c_str()),
+            MB_ICONEXCLAMATION);
         return false;
     }
     if (!WriteSaveFile(target, record)) {
@@ -96,8 +98,9 @@ void GiveDistinctSaveName(const SaveStore& pc, const std::string& path) {
         record.saveName = distinct;
         // Only the name changes: the data and its stored checksum stay as they came.
         if (!WriteFileAtomically(path, SerializeSaveFile(record))) {
-            ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(path).c_str()),
-                        MB_ICONEXCLAMATION);
+            ShowMessage(
+                FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(path).c_str()),
+                MB_ICONEXCLAMATION);
         }
     }
 }
@@ -160,8 +163,9 @@ bool DeleteCheckedSavesAsked(SaveStore& store) {
         }
         AddCheckedGame(summary, game.gameName, names);
     }
-    const std::string question = DeleteQuestionText(
-        LoadString(273), summary, NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
+    const std::string question =
+        DeleteQuestionText(LoadString(Str::DeletePcSavesQuestion), summary,
+                           NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
     if (ShowMessage(question, MB_YESNO) != IDYES) {
         return false;
     }
@@ -188,7 +192,8 @@ int SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder) 
         // counting as sent.
         if (!SameFile(path, destination) && !bytes.empty() &&
             !WriteFileAtomically(destination, bytes)) {
-            ShowMessage(FormatText(LoadString(256).c_str(), ForMessage(destination).c_str()),
+            ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
+                                   ForMessage(destination).c_str()),
                         MB_ICONEXCLAMATION);
             break;
         }

@@ -17,6 +17,9 @@ Packet Refused() {
     return Packet::FromWords(1, 0);
 }
 
+// The cartridge checks the firmware it is sent with a CRC-32 of its own, written here apart from
+// the host's (link/FirmwareFile.cpp) on purpose: sharing one would let a wrong CRC on the host
+// side pass unnoticed, as both ends would agree on it.
 uint32_t Crc32(const std::string& bytes) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> made{};

@@ -39,6 +39,7 @@
 #include "platform/Interaction.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "res/BitmapIds.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
 #include "saves/gui/CPropPageSavesOnline.h"
@@ -95,11 +96,11 @@ CMainWindow::CMainWindow(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
       target_(QtMessageTarget::Create(this)),
       upgrade_(std::make_unique<UpgradeFlow>(this)) {
-    setWindowTitle(FromCore(LoadString(303)));
+    setWindowTitle(FromCore(LoadString(Str::ProgramName)));
     setObjectName("KobaltrixGBA");
     setAcceptDrops(true);
     // The installed icon when the desktop has it, else the skin's cartridge picture.
-    setWindowIcon(QIcon::fromTheme("kobaltrix", QIcon(Skin::Bitmap(161))));
+    setWindowIcon(QIcon::fromTheme("kobaltrix", QIcon(Skin::Bitmap(Bmp::Splash))));
     connected_ = [] { return InternetConnected(); };
 
     const int width = Skin::SizeOf(MainWindowSkin::Top()).width();
@@ -109,19 +110,29 @@ CMainWindow::CMainWindow(QWidget* parent)
     shape_ = RoundedRegion(QRect(2, 2, width - 3, height - 3), kCornerDiameter);
     UseTranslucentCorners(WindowSystemComposites());
 
-    MakeButton(kClose, 218, 217, 216, {703, 18, 19, 19}, 371, nullptr)
+    MakeButton(kClose, Bmp::CloseNormal, Bmp::CloseHover, Bmp::ClosePressed, {703, 18, 19, 19},
+               Str::CloseTip, nullptr)
         ->setAccessibleName(FromCore(NamedString("AppNameClose")));
-    MakeButton(kMinimize, 224, 223, 222, {681, 18, 19, 19}, 370, nullptr)
+    MakeButton(kMinimize, Bmp::MinimizeNormal, Bmp::MinimizeHover, Bmp::MinimizePressed,
+               {681, 18, 19, 19}, Str::MinimizeTip, nullptr)
         ->setAccessibleName(FromCore(NamedString("AppNameMinimize")));
-    MakeButton(kHelp, 221, 220, 219, {638, 18, 40, 19}, 369, "AppCaptionHelp");
-    MakeButton(kUpgrade, 142, 141, 140, {647, 57, 68, 22}, 3, "AppCaptionUpgrade");
-    MakeButton(kCodes, 237, 237, 237, {294, 122, 118, 47}, 1, "AppCaptionCodes");
-    MakeButton(kSaves, 240, 239, 238, {469, 122, 118, 47}, 2, "AppCaptionSaves");
-    MakeButton(kCartridge, 230, 229, 228, {77, 436, 127, 35}, 365, "AppCaptionCartridge")
+    MakeButton(kHelp, Bmp::HelpNormal, Bmp::HelpHover, Bmp::HelpPressed, {638, 18, 40, 19},
+               Str::HelpTip, "AppCaptionHelp");
+    MakeButton(kUpgrade, Bmp::UpgradeNormal, Bmp::UpgradeHover, Bmp::UpgradePressed,
+               {647, 57, 68, 22}, Str::UpgradeTip, "AppCaptionUpgrade");
+    MakeButton(kCodes, Bmp::CodesViewSelected, Bmp::CodesViewSelected, Bmp::CodesViewSelected,
+               {294, 122, 118, 47}, Str::CodesViewTip, "AppCaptionCodes");
+    MakeButton(kSaves, Bmp::SavesViewNormal, Bmp::SavesViewHover, Bmp::SavesViewPressed,
+               {469, 122, 118, 47}, Str::SavesViewTip, "AppCaptionSaves");
+    MakeButton(kCartridge, Bmp::CartridgeCodesNormal, Bmp::CartridgeCodesHover,
+               Bmp::CartridgeCodesPressed, {77, 436, 127, 35}, Str::CartridgeCodesTip,
+               "AppCaptionCartridge")
         ->SetTextRect(QRect(QPoint(10, 10), QPoint(110, 21)));
-    MakeButton(kPcDatabase, 236, 235, 234, {291, 436, 128, 35}, 364, "AppCaptionPc")
+    MakeButton(kPcDatabase, Bmp::PcDatabaseNormal, Bmp::PcDatabaseHover, Bmp::PcDatabasePressed,
+               {291, 436, 128, 35}, Str::PcDatabaseTip, "AppCaptionPc")
         ->SetTextRect(QRect(QPoint(10, 10), QPoint(114, 21)));
-    MakeButton(kOnline, 227, 226, 225, {504, 436, 156, 35}, 362, "AppCaptionOnline")
+    MakeButton(kOnline, Bmp::OnlineNormal, Bmp::OnlineHover, Bmp::OnlinePressed,
+               {504, 436, 156, 35}, Str::WebSiteTip, "AppCaptionOnline")
         ->SetTextRect(QRect(QPoint(10, 10), QPoint(142, 21)));
 
     // Both pages fill the page frame.
@@ -246,9 +257,16 @@ void CMainWindow::Initialise() {
 
 void CMainWindow::SetViewBitmaps() {
     const bool codes = currentView_ == 1;
-    Button(kCodes)->SetBitmaps(codes ? 237 : 243, codes ? 237 : 242, codes ? 237 : 241);
-    Button(kSaves)->SetBitmaps(codes ? 240 : 244, codes ? 239 : 244, codes ? 238 : 244);
-    Button(kCartridge)->SetBitmaps(codes ? 230 : 233, codes ? 229 : 232, codes ? 228 : 231);
+    Button(kCodes)->SetBitmaps(codes ? Bmp::CodesViewSelected : Bmp::CodesViewNormal,
+                               codes ? Bmp::CodesViewSelected : Bmp::CodesViewHover,
+                               codes ? Bmp::CodesViewSelected : Bmp::CodesViewPressed);
+    Button(kSaves)->SetBitmaps(codes ? Bmp::SavesViewNormal : Bmp::SavesViewSelected,
+                               codes ? Bmp::SavesViewHover : Bmp::SavesViewSelected,
+                               codes ? Bmp::SavesViewPressed : Bmp::SavesViewSelected);
+    Button(kCartridge)
+        ->SetBitmaps(codes ? Bmp::CartridgeCodesNormal : Bmp::CartridgeSavesNormal,
+                     codes ? Bmp::CartridgeCodesHover : Bmp::CartridgeSavesHover,
+                     codes ? Bmp::CartridgeCodesPressed : Bmp::CartridgeSavesPressed);
     Button(kCodes)->SetState(codes ? 2 : 1, Button(kCodes)->Hover());
     Button(kSaves)->SetState(codes ? 1 : 2, Button(kSaves)->Hover());
 }
@@ -274,8 +292,8 @@ void CMainWindow::ShowView(int view) {
         leaving->hide();
     }
     currentView_ = view;
-    AddToolTip(Button(kPcDatabase), 364);
-    AddToolTip(Button(kCartridge), view == 1 ? 365 : 366);
+    AddToolTip(Button(kPcDatabase), Str::PcDatabaseTip);
+    AddToolTip(Button(kCartridge), view == 1 ? Str::CartridgeCodesTip : Str::CartridgeSaveTip);
     QWidget* page = view == 1 ? static_cast<QWidget*>(codesPage_) : savesPage_;
     page->show();
     if (switching && view == 1 && codesPage_->CodesSource() == kCodesSourceCartridge) {
@@ -670,7 +688,7 @@ void CMainWindow::OnOnlineResults(bool final, int64_t kind) {
         bool failed = false;
         {
             std::lock_guard<std::mutex> hold(request.resultsLock);
-            RebuildOnlineResults(kind);
+            RebuildOnlineResults(kind, true);
             failed = !request.lastError.empty();
         }
         // The page of the kind searched last says how it ended; the other one, if it had
@@ -699,16 +717,19 @@ void CMainWindow::OnOnlineResults(bool final, int64_t kind) {
     }
     lastPartialRebuildMs_ = now;
     std::lock_guard<std::mutex> hold(request.resultsLock);
-    RebuildOnlineResults(kind);
+    RebuildOnlineResults(kind, false);
 }
 
-void CMainWindow::RebuildOnlineResults(int64_t kind) {
+void CMainWindow::RebuildOnlineResults(int64_t kind, bool final) {
     SearchRequest& request = TheSearchRequest();
     ++onlineRebuilds_;
+    // The pages take only what the search added since they last took.
     if (kind == kSearchSaves) {
-        savesPage_->SetOnlineResults(request.savesResults);
+        savesPage_->TakeOnlineResults(request.savesResults, request.savesAddedTo,
+                                      request.savesGeneration, final);
     } else {
-        codesPage_->SetOnlineResults(request.codesResults, request.codesGeneration);
+        codesPage_->TakeOnlineResults(request.codesResults, request.codesAddedTo,
+                                      request.codesGeneration, final);
     }
 }
 

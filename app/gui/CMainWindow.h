@@ -18,6 +18,7 @@
 
 #include "app/InstanceRequest.h"
 #include "app/MainStatistics.h"
+#include "res/ControlIds.h"
 
 class QLabel;
 
@@ -37,15 +38,15 @@ class CMainWindow : public QDialog {
   public:
     // Control ids of the buttons.
     enum ButtonId {
-        kClose = 1080,
-        kMinimize = 1081,
-        kHelp = 1083,
-        kUpgrade = 1096,
-        kCodes = 1000,
-        kSaves = 1089,
-        kCartridge = 1090,
-        kPcDatabase = 1091,
-        kOnline = 1092,
+        kClose = Ctl::Close,
+        kMinimize = Ctl::Minimize,
+        kHelp = Ctl::Help,
+        kUpgrade = Ctl::Upgrade,
+        kCodes = Ctl::CodesView,
+        kSaves = Ctl::SavesView,
+        kCartridge = Ctl::Cartridge,
+        kPcDatabase = Ctl::PcDatabase,
+        kOnline = Ctl::Online,
     };
 
     // Shows a help page in the browser; false when nothing could show it.
@@ -139,7 +140,7 @@ class CMainWindow : public QDialog {
     void Highlight(int sourceButton);
     void OnSourceButton(int id);
     void OnOnlineResults(bool final, int64_t kind);
-    void RebuildOnlineResults(int64_t kind);
+    void RebuildOnlineResults(int64_t kind, bool final);
     void ShowFirmwareDoneNotice();
     void RefreshStatistics(bool force);
     void UpdateStatisticsReadouts();

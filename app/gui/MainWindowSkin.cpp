@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/Skin.h"
@@ -151,7 +152,7 @@ QPixmap Picture(int id, QPixmap (*draw)()) {
 QPixmap MainWindowSkin::Top() {
     static QPixmap cached;
     if (cached.isNull()) {
-        cached = Picture(kTopBitmap, &DrawTop);
+        cached = Picture(Bmp::MainWindowTop, &DrawTop);
     }
     return cached;
 }
@@ -160,7 +161,7 @@ QPixmap MainWindowSkin::Lower(int view) {
     static QPixmap cached[2];
     QPixmap& slot = cached[view == 2 ? 1 : 0];
     if (slot.isNull()) {
-        QPixmap override = Skin::Bitmap(view == 2 ? kSavesLowerBitmap : kCodesLowerBitmap);
+        QPixmap override = Skin::Bitmap(view == 2 ? Bmp::SavesViewLower : Bmp::CodesViewLower);
         slot = override.isNull() ? DrawLower(view) : override;
     }
     return slot;

@@ -11,9 +11,6 @@ namespace kx {
 
 class MainWindowSkin {
   public:
-    static constexpr int kTopBitmap = 152;
-    static constexpr int kCodesLowerBitmap = 153;
-    static constexpr int kSavesLowerBitmap = 154;
     static constexpr int kWidth = 760;
     static constexpr int kTopHeight = 175;
     static constexpr int kLowerHeight = 375;

@@ -98,7 +98,7 @@ void UpgradeFlow::OnUpgradeCheckDone(uint64_t outcome) {
 }
 
 void UpgradeFlow::OfferProgramUpgrade() {
-    if (ShowMessageId(270, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+    if (ShowMessageId(Str::ProgramTooOld, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
         DownloadAndStartSetup();
     }
 }
@@ -178,7 +178,7 @@ bool UpgradeFlow::StartFlash(const std::string& path) {
     flashMessages_ = MessagesShown();
     start.openProgress = [this]() -> MessageTarget* {
         OpenProgress();
-        PostProgressText(progress_->Target().get(), LoadString(311));
+        PostProgressText(progress_->Target().get(), LoadString(Str::ReadingCodes));
         return progress_->Target().get();
     };
     return kx::ReadAndFlashFirmware(

@@ -14,6 +14,7 @@
 #include "codes/gui/CodesSkinLayout.h"
 #include "link/CodeListTransfer.h"
 #include "platform/MessageBox.h"
+#include "res/BitmapIds.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
 #include "ui/gui/AddToolTip.h"
@@ -54,9 +55,24 @@ struct SourceLook {
 };
 
 const SourceLook kSourceLooks[] = {
-    {280, {190, 189, 188}, 19, 6, 5, 181},
-    {281, {209, 208, 215}, 20, 10, 9, 182},
-    {279, {196, 195, 194}, 21, 7, 8, kOnlineCodesHeaderBitmap},
+    {Str::BackupChecked,
+     {Bmp::BackupNormal, Bmp::BackupHover, Bmp::BackupPressed},
+     Str::BackupCheckedCodesTip,
+     Str::CartCodesTip,
+     Str::CartGamesTip,
+     Bmp::CartCodesHeader},
+    {Str::RestoreChecked,
+     {Bmp::RestoreNormal, Bmp::RestoreHover, Bmp::RestorePressed},
+     Str::RestoreCheckedCodesTip,
+     Str::PcCodesTip,
+     Str::PcCodeGamesTip,
+     Bmp::PcCodesHeader},
+    {Str::DownloadChecked,
+     {Bmp::DownloadNormal, Bmp::DownloadHover, Bmp::DownloadPressed},
+     Str::DownloadCheckedCodesTip,
+     Str::OnlineCodesTip,
+     Str::OnlineCodeGamesTip,
+     Bmp::OnlineCodesHeader},
 };
 
 // The view's own header over the button column, in the look of the source headers beside it.
@@ -154,11 +170,11 @@ void CCodesPage::ShowSource(int source) {
     if (source < kCodesSourceCartridge || source > kCodesSourceOnline) {
         return;
     }
-    AddToolTip(Button(kDeleteButton), 22);
-    AddToolTip(Button(kImportButton), 25);
-    AddToolTip(Button(kSendButton), 23);
-    AddToolTip(Button(kManualEntryButton), 24);
-    AddToolTip(Button(kWebSiteButton), 362);
+    AddToolTip(Button(kDeleteButton), Str::DeleteCheckedCodesTip);
+    AddToolTip(Button(kImportButton), Str::ImportCodesTip);
+    AddToolTip(Button(kSendButton), Str::SendCheckedCodesTip);
+    AddToolTip(Button(kManualEntryButton), Str::ManualEntryTip);
+    AddToolTip(Button(kWebSiteButton), Str::WebSiteTip);
 
     QWidget* leaving = CurrentPage();
     if (source_ == kCodesSourceOnline) {
@@ -191,8 +207,8 @@ void CCodesPage::ShowSource(int source) {
             break;
         default:
             online_->Lists().SetToolTips(look.gamesTip, look.cheatsTip);
-            AddToolTip(online_->SearchButton(), 15);
-            AddToolTip(online_->SearchField(), 16);
+            AddToolTip(online_->SearchButton(), Str::SearchCodesTip);
+            AddToolTip(online_->SearchField(), Str::SearchCodesTextTip);
             online_->Activate();
             break;
     }
@@ -214,6 +230,15 @@ void CCodesPage::UpdateButtonHover() {
 void CCodesPage::SetOnlineResults(const CodeLibrary& results, uint64_t generation) {
     online_->SetResults(results, generation);
     OnlineResultsChanged();
+}
+
+void CCodesPage::TakeOnlineResults(const CodeLibrary& results, const std::vector<uint32_t>& addedTo,
+                                   uint64_t generation, bool final) {
+    const bool shown = source_ == kCodesSourceOnline;
+    online_->TakeResults(results, addedTo, generation, shown);
+    if (final && shown) {
+        online_->Fill();
+    }
 }
 
 void CCodesPage::OnlineResultsChanged() {
@@ -284,7 +309,7 @@ void CCodesPage::Apply(const CodesCommandEffects& effects) {
 
 void CCodesPage::StartCartWrite() {
     writeMessages_ = MessagesShown();
-    cartridge_->StartCartWriteWithText(292, true);
+    cartridge_->StartCartWriteWithText(Str::WritingCodesToDongle, true);
 }
 
 void CCodesPage::OnOK() {
@@ -302,7 +327,7 @@ void CCodesPage::RaiseMainWindow() {
 
 void CCodesPage::OnWorkerDone(uint64_t code) {
     if (code != kCodeListReadDone && code != kCodeListWriteDone) {
-        ShowMessageId(291);
+        ShowMessageId(Str::InvalidUsbFinished);
         return;
     }
     cartridge_->CloseProgress();
@@ -343,7 +368,7 @@ void CCodesPage::paintEvent(QPaintEvent*) {
     if (const int header = kSourceLooks[source_].header; header != 0) {
         painter.drawPixmap(codeslayout::kHeaderAt, Skin::Bitmap(header));
     } else {
-        painter.drawPixmap(codeslayout::kSeparatorAt, Skin::Bitmap(179));
+        painter.drawPixmap(codeslayout::kSeparatorAt, Skin::Bitmap(Bmp::Separator));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codes/CodesCommands.h"
+#include "res/ControlIds.h"
 
 namespace kx {
 
@@ -32,12 +33,12 @@ class CCodesPage : public QWidget {
     Q_OBJECT
   public:
     enum ButtonId : int {
-        kTransferButton = 1017,  // Backup / Restore / Download Checked
-        kDeleteButton = 1018,
-        kSendButton = 1019,
-        kManualEntryButton = 1020,
-        kImportButton = 1021,
-        kWebSiteButton = 1003,
+        kTransferButton = Ctl::TransferChecked,  // Backup / Restore / Download Checked
+        kDeleteButton = Ctl::DeleteChecked,
+        kSendButton = Ctl::SendChecked,
+        kManualEntryButton = Ctl::ManualEntry,
+        kImportButton = Ctl::Import,
+        kWebSiteButton = Ctl::WebSite,
     };
 
     // The view is as large as the main window's page frame; the main window places it there.
@@ -62,6 +63,11 @@ class CCodesPage : public QWidget {
     // lock for a partial rebuild), then the online page refilled when it is shown. With the
     // results' generation, only what the search added since the last call is copied.
     void SetOnlineResults(const CodeLibrary& results, uint64_t generation = 0);
+    // A running search's message (the main window holds the results lock): the online page
+    // takes what was added since it last took (see CPropPageCodesOnline::TakeResults), rows
+    // appended when it is shown; the final message sorts and fills it whole once.
+    void TakeOnlineResults(const CodeLibrary& results, const std::vector<uint32_t>& addedTo,
+                           uint64_t generation, bool final);
     // For a caller that fills OnlineResults() itself: refill the online page when it is shown.
     void OnlineResultsChanged();
     CodeLibrary& OnlineResults();

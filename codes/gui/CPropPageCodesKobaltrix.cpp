@@ -8,7 +8,7 @@
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
 #include "online/gui/ProgressDialog.h"
-#include "platform/Interaction.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/GuiText.h"
@@ -18,7 +18,8 @@ namespace kx {
 
 CPropPageCodesKobaltrix::CPropPageCodesKobaltrix(QWidget* parent)
     : QWidget(parent),
-      lists_(this, cartList_, 104, 105, codeslayout::kGamesList, codeslayout::kCheatsList),
+      lists_(this, cartList_, Ctl::CartGames, Ctl::CartCodes, codeslayout::kGamesList,
+             codeslayout::kCheatsList),
       shortfallNote_(new QLabel(this)) {
     resize(codeslayout::kFrame.size());
     shortfallNote_->setGeometry(codeslayout::kCartNote);
@@ -60,11 +61,12 @@ void CPropPageCodesKobaltrix::Refresh() {
     if (cartListRead_ == 0) {
         const DeviceLink& link = link_ != nullptr ? *link_ : TheDeviceLink();
         if (link.NotYetConnected()) {
-            lists_.ShowStatusRows({LoadString(344)});
+            lists_.ShowStatusRows({LoadString(Str::UsbErrorConnectingToGba)});
         } else if (cartLinkStatus_ != 0) {
-            lists_.ShowStatusRows({LoadString(308)});
+            lists_.ShowStatusRows({LoadString(Str::NoCartridgeFound)});
         } else {
-            lists_.ShowStatusRows({LoadString(309), LoadString(310)});
+            lists_.ShowStatusRows(
+                {LoadString(Str::UsbError), LoadString(Str::ConnectingToKobaltrix)});
         }
         return;
     }
@@ -76,11 +78,11 @@ void CPropPageCodesKobaltrix::RefillCheats() {
 }
 
 void CPropPageCodesKobaltrix::StartCartRead() {
-    StartWorker(false, 311, true, false);
+    StartWorker(false, Str::ReadingCodes, true, false);
 }
 
 void CPropPageCodesKobaltrix::StartCartWrite() {
-    StartWorker(true, 313, false, false);
+    StartWorker(true, Str::WritingCodes, false, false);
 }
 
 void CPropPageCodesKobaltrix::StartCartWriteWithText(int textId, bool autoAdvance) {
@@ -149,32 +151,21 @@ void CPropPageCodesKobaltrix::OnListCommand(int controlId, int code) {
 }
 
 void CPropPageCodesKobaltrix::contextMenuEvent(QContextMenuEvent* event) {
-    const CodesListPair::Over over = lists_.ListAt(event->pos());
-    Interaction* interaction = CurrentInteraction();
-    if (over == CodesListPair::Over::None || interaction == nullptr) {
-        return;
-    }
-    event->accept();
-    std::vector<std::string> items = {NamedString("DeselectAll")};
-    const bool offerNew =
-        cartListRead_ == 1 && over == CodesListPair::Over::Cheats && lists_.HasSelectedGame();
-    if (offerNew) {
-        items.insert(items.begin(), LoadString(372));
-    }
-    const int chosen = interaction->PopupMenu(items);
-    if (chosen < 0) {
-        return;
-    }
-    if (offerNew && chosen == 0) {
-        const bool added = AskNewCheat(cartList_, lists_.SelectedGame());
-        RefillCheats();
-        if (added) {
-            StartCartWrite();
+    switch (lists_.ContextMenu(event, cartListRead_ == 1)) {
+        case CodesListPair::MenuChoice::NewCode: {
+            const bool added = AskNewCheat(cartList_, lists_.SelectedGame());
+            RefillCheats();
+            if (added) {
+                StartCartWrite();
+            }
+            break;
         }
-        return;
+        case CodesListPair::MenuChoice::SelectAll:
+            Refresh();
+            break;
+        case CodesListPair::MenuChoice::None:
+            break;
     }
-    lists_.ToggleChecks(over);
-    Refresh();
 }
 
 }  // namespace kx

@@ -9,7 +9,8 @@
 #include "codes/gui/CodesSkinLayout.h"
 #include "online/OnlineSearch.h"
 #include "online/gui/SearchStatusLine.h"
-#include "platform/Interaction.h"
+#include "res/BitmapIds.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -20,13 +21,13 @@ namespace kx {
 
 CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     : QWidget(parent),
-      lists_(this, results_, 102, 103, codeslayout::kOnlineGamesList,
+      lists_(this, results_, Ctl::OnlineCodeGames, Ctl::OnlineCodes, codeslayout::kOnlineGamesList,
              codeslayout::kOnlineCheatsList) {
     resize(codeslayout::kFrame.size());
     // The search row stands above the lists, its status under them.
-    button_ = new CSkinButton(this, 1005);
+    button_ = new CSkinButton(this, Ctl::SearchButton);
     button_->setGeometry(codeslayout::kSearchButton);
-    button_->SetBitmaps(247, 246, 245);
+    button_->SetBitmaps(Bmp::SearchNormal, Bmp::SearchHover, Bmp::SearchPressed);
     button_->setText(FromCore(NamedString("Search")));
     button_->SetState(1, false);
     field_ = new QLineEdit(this);
@@ -42,6 +43,8 @@ CPropPageCodesOnline::CPropPageCodesOnline(QWidget* parent)
     setFocusProxy(field_);
 }
 
+CPropPageCodesOnline::~CPropPageCodesOnline() = default;
+
 void CPropPageCodesOnline::Activate() {
     lists_.Games()->SetCurSel(lists_.SelectedGame());
     Fill();
@@ -54,10 +57,65 @@ void CPropPageCodesOnline::Deactivate() {
 }
 
 void CPropPageCodesOnline::Fill() {
+    adder_.reset();  // the games are sorted: the adder's index no longer fits
     lists_.Refresh();
 }
 
+void CPropPageCodesOnline::TakeResults(const CodeLibrary& results,
+                                       const std::vector<uint32_t>& addedTo, uint64_t generation,
+                                       bool shown) {
+    const size_t gamesBefore = results_.GameCount();
+    if (generation != takenGeneration_ || addedTo.size() < taken_) {
+        results_.Clear();
+        takenGeneration_ = generation;
+        taken_ = 0;
+        takenOfGame_.clear();
+        adder_.reset();
+    }
+    copiedGeneration_ = 0;  // SetResults' own record no longer describes results_
+    // The lists are grown row by row only while they show exactly results_ as it was.
+    const bool append = shown && gamesBefore == results_.GameCount() && gamesBefore > 0 &&
+                        lists_.Games()->isEnabled() &&
+                        static_cast<size_t>(lists_.Games()->GetCount()) == gamesBefore;
+    if (adder_ == nullptr) {
+        adder_ = std::make_unique<CheatAdder>(results_);
+    }
+    if (append) {
+        lists_.Games()->SetRedraw(false);
+        lists_.Cheats()->SetRedraw(false);
+    }
+    for (size_t k = taken_; k < addedTo.size(); ++k) {
+        const size_t from = addedTo[k];
+        if (from >= results.GameCount()) {
+            continue;  // not a list of these results
+        }
+        if (from >= takenOfGame_.size()) {
+            takenOfGame_.resize(from + 1, 0);
+        }
+        GameView game = results.Game(from);
+        if (takenOfGame_[from] >= game.CheatCount()) {
+            continue;  // not a list of these results
+        }
+        const AddCheatOutcome outcome =
+            adder_->Add(game.Name(), game.CheatAt(takenOfGame_[from]++));
+        if (outcome == AddCheatOutcome::AddedToGame || outcome == AddCheatOutcome::AddedNewGame) {
+            lists_.CheatAdded(adder_->LastGameIndex(), outcome == AddCheatOutcome::AddedNewGame,
+                              append);
+        }
+    }
+    taken_ = addedTo.size();
+    if (append) {
+        lists_.Games()->SetRedraw(true);
+        lists_.Cheats()->SetRedraw(true);
+    }
+    if (shown && !append) {
+        Fill();
+    }
+}
+
 void CPropPageCodesOnline::SetResults(const CodeLibrary& results, uint64_t generation) {
+    takenGeneration_ = 0;  // TakeResults starts again from the whole results
+    adder_.reset();
     // Anything but a continuation of the very results copied last time is copied whole: another
     // generation, results that shrank, or a page library changed since.
     bool grown = generation != 0 && generation == copiedGeneration_ &&
@@ -116,7 +174,7 @@ void CPropPageCodesOnline::SearchDropped() {
 
 void CPropPageCodesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawTiledPixmap(rect(), Skin::Bitmap(180));
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(Bmp::OnlineCodesGround));
 }
 
 void CPropPageCodesOnline::OnListCommand(int controlId, int code) {
@@ -131,14 +189,7 @@ void CPropPageCodesOnline::OnListCommand(int controlId, int code) {
 }
 
 void CPropPageCodesOnline::contextMenuEvent(QContextMenuEvent* event) {
-    const CodesListPair::Over over = lists_.ListAt(event->pos());
-    Interaction* interaction = CurrentInteraction();
-    if (over == CodesListPair::Over::None || interaction == nullptr) {
-        return;
-    }
-    event->accept();
-    if (interaction->PopupMenu({NamedString("DeselectAll")}) == 0) {
-        lists_.ToggleChecks(over);
+    if (lists_.ContextMenu(event, false) == CodesListPair::MenuChoice::SelectAll) {
         Fill();
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codes/CodeLibrary.h"
@@ -15,6 +16,7 @@ class QLineEdit;
 
 namespace kx {
 
+class CheatAdder;
 class CSkinButton;
 class MessageTarget;
 class SearchStatusLine;
@@ -23,6 +25,7 @@ class CPropPageCodesOnline : public QWidget {
     Q_OBJECT
   public:
     explicit CPropPageCodesOnline(QWidget* parent);
+    ~CPropPageCodesOnline() override;
 
     // The window the search reports to (0x8100, 0x8101): the main window.
     void SetSearchTarget(MessageTarget* target) { searchTarget_ = target; }
@@ -38,6 +41,12 @@ class CPropPageCodesOnline : public QWidget {
     // generation (see SearchRequest::codesGeneration) equal to that of the last call, the
     // results have only grown since: just the new cheats are added, and ticks already made stay.
     void SetResults(const CodeLibrary& results, uint64_t generation = 0);
+    // What a running search added to its results after what this page took last (addedTo:
+    // SearchRequest::codesAddedTo; another generation takes them from the start, the page's own
+    // cheats forgotten). The new cheats come in unticked; when the lists show the results, rows
+    // are only appended to them, and their order is left as it is until the next Fill().
+    void TakeResults(const CodeLibrary& results, const std::vector<uint32_t>& addedTo,
+                     uint64_t generation, bool shown);
     // The Search button: starts a codes search with the field's text, or hands the text to the
     // search that runs.
     void Search();
@@ -66,6 +75,13 @@ class CPropPageCodesOnline : public QWidget {
     uint64_t copiedGeneration_ = 0;
     std::vector<size_t> copiedCheats_;
     size_t copiedTotal_ = 0;
+    // What the last TakeResults took: the generation, how many entries of its list, and how
+    // many cheats of each of the search's games. The adder keeps adding to results_ until the
+    // library is sorted (Fill), which its index would not see.
+    uint64_t takenGeneration_ = 0;
+    size_t taken_ = 0;
+    std::vector<size_t> takenOfGame_;
+    std::unique_ptr<CheatAdder> adder_;
     CodesListPair lists_;
     QLineEdit* field_;
     CSkinButton* button_;

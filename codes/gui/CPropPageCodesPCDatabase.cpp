@@ -5,15 +5,15 @@
 #include "codes/CodesCommands.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CodesSkinLayout.h"
-#include "platform/Interaction.h"
-#include "res/Strings.h"
+#include "res/ControlIds.h"
 #include "ui/gui/CCheckedList.h"
 
 namespace kx {
 
 CPropPageCodesPCDatabase::CPropPageCodesPCDatabase(QWidget* parent)
     : QWidget(parent),
-      lists_(this, PcCodeDatabase, 106, 107, codeslayout::kGamesList, codeslayout::kCheatsList) {
+      lists_(this, PcCodeDatabase, Ctl::PcCodeGames, Ctl::PcCodes, codeslayout::kGamesList,
+             codeslayout::kCheatsList) {
     resize(codeslayout::kFrame.size());
     connect(lists_.Games(), &CCheckedList::Command, this, &CPropPageCodesPCDatabase::OnListCommand);
     connect(lists_.Cheats(), &CCheckedList::Command, this,
@@ -57,30 +57,19 @@ void CPropPageCodesPCDatabase::OnListCommand(int controlId, int code) {
 }
 
 void CPropPageCodesPCDatabase::contextMenuEvent(QContextMenuEvent* event) {
-    const CodesListPair::Over over = lists_.ListAt(event->pos());
-    Interaction* interaction = CurrentInteraction();
-    if (over == CodesListPair::Over::None || interaction == nullptr) {
-        return;
+    switch (lists_.ContextMenu(event, true)) {
+        case CodesListPair::MenuChoice::NewCode:
+            if (AskNewCheat(PcCodeDatabase, lists_.SelectedGame())) {
+                SavePcCodeDatabase();
+            }
+            RefillCheats();
+            break;
+        case CodesListPair::MenuChoice::SelectAll:
+            Refresh();
+            break;
+        case CodesListPair::MenuChoice::None:
+            break;
     }
-    event->accept();
-    std::vector<std::string> items = {NamedString("DeselectAll")};
-    const bool offerNew = over == CodesListPair::Over::Cheats && lists_.HasSelectedGame();
-    if (offerNew) {
-        items.insert(items.begin(), LoadString(372));
-    }
-    const int chosen = interaction->PopupMenu(items);
-    if (chosen < 0) {
-        return;
-    }
-    if (offerNew && chosen == 0) {
-        if (AskNewCheat(PcCodeDatabase, lists_.SelectedGame())) {
-            SavePcCodeDatabase();
-        }
-        RefillCheats();
-        return;
-    }
-    lists_.ToggleChecks(over);
-    Refresh();
 }
 
 }  // namespace kx

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/MessageBox.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/Skin.h"
@@ -58,17 +59,17 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     setFont(Skin::Font(true));
 
     gameName_ = new QLineEdit(this);
-    gameName_->setObjectName("1050");
+    gameName_->setObjectName(QString::number(Ctl::EntryGameName));
     codeName_ = new QLineEdit(this);
-    codeName_->setObjectName("1029");
+    codeName_->setObjectName(QString::number(Ctl::EntryCodeName));
     codeInput_ = new QLineEdit(this);
-    codeInput_->setObjectName("1028");
+    codeInput_->setObjectName(QString::number(Ctl::EntryCode));
     codeInput_->setPlaceholderText("0123abcd");
     codeList_ = new QListWidget(this);
-    codeList_->setObjectName("1060");
+    codeList_->setObjectName(QString::number(Ctl::EntryCodeList));
     codeList_->setMinimumHeight(120);
     notes_ = new QPlainTextEdit(this);
-    notes_->setObjectName("1049");
+    notes_->setObjectName(QString::number(Ctl::EntryNotes));
     notes_->setMinimumHeight(80);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     add_ = MakeButton("AddCode", this);
@@ -233,7 +234,7 @@ void CodeEntryDialog::RemoveAllCodes() {
     if (viewOnly_ || codeList_->count() == 0) {
         return;
     }
-    if (ShowMessageId(260, MB_YESNO) == IDYES) {
+    if (ShowMessageId(Str::DeleteAllCodesQuestion, MB_YESNO) == IDYES) {
         codeList_->clear();
     }
 }
@@ -244,7 +245,7 @@ void CodeEntryDialog::accept() {
         if (codeList_->count() > 0) {
             QDialog::accept();
         } else {
-            ShowMessageId(358);
+            ShowMessageId(Str::EnterSomeCodes);
             codeInput_->setFocus();
         }
         return;
@@ -262,10 +263,10 @@ void CodeEntryDialog::accept() {
         return;
     }
     const Check checks[] = {
-        {taken.gameName.empty(), 359, gameName_},
-        {taken.gameName.size() > 20, 376, gameName_},
-        {taken.cheatName.empty(), 360, codeName_},
-        {taken.cheatName.size() > 20, 377, codeName_},
+        {taken.gameName.empty(), Str::EnterGameName, gameName_},
+        {taken.gameName.size() > 20, Str::GameNameTooLong, gameName_},
+        {taken.cheatName.empty(), Str::EnterCodeName, codeName_},
+        {taken.cheatName.size() > 20, Str::CodeNameTooLong, codeName_},
     };
     for (const Check& check : checks) {
         if (check.failed) {
@@ -285,7 +286,7 @@ void CodeEntryDialog::accept() {
         taken.codes.push_back(ToCore(codeList_->item(i)->text()).value_or(std::string()));
     }
     if (taken.codes.empty()) {
-        ShowMessageId(358);
+        ShowMessageId(Str::EnterSomeCodes);
         codeInput_->setFocus();
         return;
     }

@@ -28,14 +28,15 @@ class CodeEntryDialog : public QDialog {
     // LF; on success the text becomes the eight digits in lower case.
     static bool NormalizeCode(std::string& text);
 
-    QLineEdit* GameNameEdit() const { return gameName_; }                  // 1050
-    QLineEdit* CodeNameEdit() const { return codeName_; }                  // 1029
-    QLineEdit* CodeInput() const { return codeInput_; }                    // 1028
-    QListWidget* CodeList() const { return codeList_; }                    // 1060
-    QPlainTextEdit* NotesEdit() const { return notes_; }                   // 1049
-    QPushButton* AddButton() const { return add_; }                        // 1005
-    QPushButton* RemoveSelectedButton() const { return removeSelected_; }  // 1006
-    QPushButton* RemoveAllButton() const { return removeAll_; }            // 1007
+    // The fields and buttons, numbered Ctl::EntryGameName ... Ctl::EntryRemoveAll.
+    QLineEdit* GameNameEdit() const { return gameName_; }
+    QLineEdit* CodeNameEdit() const { return codeName_; }
+    QLineEdit* CodeInput() const { return codeInput_; }
+    QListWidget* CodeList() const { return codeList_; }
+    QPlainTextEdit* NotesEdit() const { return notes_; }
+    QPushButton* AddButton() const { return add_; }
+    QPushButton* RemoveSelectedButton() const { return removeSelected_; }
+    QPushButton* RemoveAllButton() const { return removeAll_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 

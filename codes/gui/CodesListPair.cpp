@@ -1,6 +1,11 @@
 #include "codes/gui/CodesListPair.h"
 
+#include <QContextMenuEvent>
+
 #include "codes/CodesCommands.h"
+#include "platform/Interaction.h"
+#include "res/BitmapIds.h"
+#include "res/Strings.h"
 #include "ui/gui/AddToolTip.h"
 #include "ui/gui/CCheckedList.h"
 
@@ -34,9 +39,11 @@ CodesListPair::CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, i
     : library_(library) {
     // The cheats list is made first, as the page's first control.
     cheats_ = new CCheckedList(page, cheatsRect, cheatsId, true);
-    cheats_->LoadBitmaps(365, 366, 251, 252, 253);
+    cheats_->LoadBitmaps(Bmp::ItemsListGround, Bmp::ItemsListTrack, Bmp::BoxUnchecked,
+                         Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_ = new CCheckedList(page, gamesRect, gamesId, true);
-    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_->setAccessibleName(QStringLiteral("Games"));
     cheats_->setAccessibleName(QStringLiteral("Cheats"));
     games_->rightNeighbour = cheats_;
@@ -98,6 +105,26 @@ void CodesListPair::FillCheatsList() {
     }
     if (!library_.Empty()) {
         AddCheatsOfSelectedGame(rememberedCheat);
+    }
+}
+
+void CodesListPair::CheatAdded(size_t game, bool newGame, bool showRows) {
+    if (!newGame && library_.Game(game).CheckState() == 1) {
+        library_.SetCheckState(game, 2);  // the new cheat comes in unticked
+    }
+    if (!showRows) {
+        return;
+    }
+    GameView grown = library_.Game(game);
+    const int row = static_cast<int>(game);
+    if (newGame) {
+        games_->AddString(std::string(grown.Name()));
+    }
+    games_->SetCheck(row, grown.CheckState());
+    if (row == selectedGame_) {
+        CheatView added = grown.CheatAt(grown.CheatCount() - 1);
+        cheats_->AddString(std::string(added.Name()));
+        cheats_->SetCheck(cheats_->GetCount() - 1, added.Checked());
     }
 }
 
@@ -169,6 +196,29 @@ void CodesListPair::ToggleChecks(Over over) {
     } else if (over == Over::Cheats && selectedGame_ >= 0) {
         library_.ToggleGameChecks(static_cast<size_t>(selectedGame_));
     }
+}
+
+CodesListPair::MenuChoice CodesListPair::ContextMenu(QContextMenuEvent* event, bool offerNewCode) {
+    const Over over = ListAt(event->pos());
+    Interaction* interaction = CurrentInteraction();
+    if (over == Over::None || interaction == nullptr) {
+        return MenuChoice::None;
+    }
+    event->accept();
+    std::vector<std::string> items = {NamedString("DeselectAll")};
+    const bool offerNew = offerNewCode && over == Over::Cheats && HasSelectedGame();
+    if (offerNew) {
+        items.insert(items.begin(), LoadString(Str::NewCode));
+    }
+    const int chosen = interaction->PopupMenu(items);
+    if (chosen < 0) {
+        return MenuChoice::None;
+    }
+    if (offerNew && chosen == 0) {
+        return MenuChoice::NewCode;
+    }
+    ToggleChecks(over);
+    return MenuChoice::SelectAll;
 }
 
 void CodesListPair::SetToolTips(int gamesTip, int cheatsTip) {

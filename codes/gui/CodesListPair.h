@@ -11,6 +11,7 @@
 
 #include "codes/CodeLibrary.h"
 
+class QContextMenuEvent;
 class QWidget;
 
 namespace kx {
@@ -20,6 +21,7 @@ class CCheckedList;
 class CodesListPair {
   public:
     enum class Over { None, Games, Cheats };
+    enum class MenuChoice { None, NewCode, SelectAll };
 
     // Creates both lists as children of the page, at these rectangles in the page's coordinates.
     CodesListPair(QWidget* page, CodeLibrary& library, int gamesId, int cheatsId, QRect gamesRect,
@@ -37,6 +39,11 @@ class CodesListPair {
     void Refresh();
     // Only the cheats list (the library sorted first, as a command may have added a game).
     void RefillCheats();
+    // A cheat was appended to game `game` of the library (a game new at its end when newGame):
+    // a game that was wholly ticked is now partly ticked. With showRows, the lists show the
+    // library as it was before: the new game's row, or the new cheat's row when its game is
+    // selected, is appended, and nothing else is touched.
+    void CheatAdded(size_t game, bool newGame, bool showRows);
     // Disabled, empty lists and these rows without boxes in the games list.
     void ShowStatusRows(const std::vector<std::string>& rows);
 
@@ -49,6 +56,11 @@ class CodesListPair {
     Over ListAt(QPoint pagePoint) const;
     // "(De)Select All" over a list; the page refreshes after it.
     void ToggleChecks(Over over);
+    // The pages' context menu over either list: "(De)Select All", after "New Code" over the
+    // cheats of a selected game when the page offers it. (De)Select All is done here; the page
+    // adds the new code, and refreshes after either. None when the click was over neither list,
+    // the menu was dismissed or no one can be asked.
+    MenuChoice ContextMenu(QContextMenuEvent* event, bool offerNewCode);
 
     void SetToolTips(int gamesTip, int cheatsTip);
 

@@ -9,6 +9,7 @@
 #include "online/gui/TransferPanel.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/FramelessDrag.h"
@@ -21,9 +22,6 @@
 namespace kx {
 namespace {
 
-const int kFrames[kTransferFrames] = {266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277,
-                                      278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289,
-                                      290, 291, 398, 392, 393, 394, 395, 396, 397, 391};
 const QRect kStatusArea(26, 122, 218, 58);
 
 }  // namespace
@@ -42,10 +40,10 @@ DownloadDialog::DownloadDialog(std::vector<std::string> urls, std::vector<std::s
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kTransferWidth, kTransferHeight);
     setMask(TransferWindowShape());
-    cancel_ = new CSkinButton(this, 2);
+    cancel_ = new CSkinButton(this, kCancel);
     cancel_->setText(FromCore(NamedString("Cancel")));
     cancel_->SetCaptionDrawn(false);
-    cancel_->SetBitmaps(218, 218, 216);
+    cancel_->SetBitmaps(Bmp::CloseNormal, Bmp::CloseNormal, Bmp::ClosePressed);
     cancel_->SetState(1, false);
     cancel_->setGeometry(kTransferWidth - 44, 16, 19, 19);
     connect(cancel_, &QAbstractButton::clicked, this, &DownloadDialog::reject);
@@ -178,8 +176,8 @@ void DownloadDialog::EndFailed(const std::string& message) {
 
 void DownloadDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, Skin::Bitmap(265));
-    p.drawPixmap(QRect(60, 35, 353, 78), Skin::Bitmap(kFrames[frame_]));
+    p.drawPixmap(0, 0, Skin::Bitmap(Bmp::DownloadGround));
+    p.drawPixmap(QRect(60, 35, 353, 78), Skin::Bitmap(Bmp::DownloadFrames[frame_]));
     PaintSegmentBar(p, LitSegments(progress_, maximum_, true));
     PaintStatusText(p, kStatusArea, status_);
     p.setFont(Skin::Font(true));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "online/gui/TransferPanel.h"
+#include "res/BitmapIds.h"
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/QtMessageTarget.h"
@@ -15,9 +16,6 @@
 
 namespace kx {
 namespace {
-const int kFrames[kTransferFrames] = {308, 301, 302, 303, 304, 305, 306, 307, 300, 313, 310, 311,
-                                      312, 309, 380, 372, 373, 374, 375, 376, 377, 378, 379, 371,
-                                      381, 382, 383, 384, 385, 386, 387, 388, 389, 390};
 const QRect kStatusArea(26, 132, 216, 46);
 }  // namespace
 
@@ -92,8 +90,8 @@ void ProgressDialog::customEvent(QEvent* event) {
 
 void ProgressDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, Skin::Bitmap(314));
-    p.drawPixmap(QRect(67, 34, 335, 92), Skin::Bitmap(kFrames[frame_]));
+    p.drawPixmap(0, 0, Skin::Bitmap(Bmp::ProgressGround));
+    p.drawPixmap(QRect(67, 34, 335, 92), Skin::Bitmap(Bmp::ProgressFrames[frame_]));
     PaintSegmentBar(p, position_ < 0 || maximum_ < 0
                            ? 0
                            : LitSegments(static_cast<uint64_t>(position_),

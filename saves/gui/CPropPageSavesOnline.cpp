@@ -7,9 +7,11 @@
 #include "online/OnlineSearch.h"
 #include "online/gui/SearchStatusLine.h"
 #include "platform/Win1252.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 #include "saves/SavesCommands.h"
+#include "saves/gui/SaveChecks.h"
 #include "saves/gui/SavesLayout.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -22,9 +24,11 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     : QWidget(parent), results_(results) {
     resize(SavesLayout::kFrame.size());
     saves_ = new CCheckedList(this, SavesLayout::kOnlineSavesList, kSavesListId, true);
-    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    saves_->LoadBitmaps(Bmp::ItemsListGround, Bmp::ItemsListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_ = new CCheckedList(this, SavesLayout::kOnlineGamesList, kGamesListId, true);
-    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_->setAccessibleName(QStringLiteral("Games"));
     saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
@@ -41,16 +45,18 @@ CPropPageSavesOnline::CPropPageSavesOnline(SaveStore& results, QWidget* parent)
     status_ = new SearchStatusLine(this, SavesLayout::kSearchStatus);
     searchButton_ = new CSkinButton(this, kSearchButtonId);
     searchButton_->setGeometry(SavesLayout::kSearchButton);
-    searchButton_->SetBitmaps(247, 246, 245);
+    searchButton_->SetBitmaps(Bmp::SearchNormal, Bmp::SearchHover, Bmp::SearchPressed);
     searchButton_->SetState(1, false);
     searchButton_->setText(FromCore(NamedString("Search")));
     connect(searchButton_, &CSkinButton::clicked, this, &CPropPageSavesOnline::OnSearch);
     connect(search_, &QLineEdit::returnPressed, this, &CPropPageSavesOnline::OnSearch);
 }
 
+CPropPageSavesOnline::~CPropPageSavesOnline() = default;
+
 void CPropPageSavesOnline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawTiledPixmap(rect(), Skin::Bitmap(184));
+    painter.drawTiledPixmap(rect(), Skin::Bitmap(Bmp::OnlineSavesGround));
 }
 
 void CPropPageSavesOnline::OnShow() {
@@ -60,7 +66,80 @@ void CPropPageSavesOnline::OnShow() {
     SelectSave(0);
 }
 
+void CPropPageSavesOnline::TakeResults(const SaveStore& results,
+                                       const std::vector<uint32_t>& addedTo, uint64_t generation) {
+    const size_t gamesBefore = results_.games.size();
+    if (generation != takenGeneration_ || addedTo.size() < taken_) {
+        results_.Clear();
+        takenGeneration_ = generation;
+        taken_ = 0;
+        takenOfGame_.clear();
+        adder_.reset();
+    }
+    // The lists are grown row by row only while they show exactly results_ as it was.
+    const bool append = gamesBefore > 0 && gamesBefore == results_.games.size() &&
+                        static_cast<size_t>(games_->GetCount()) == gamesBefore;
+    if (adder_ == nullptr) {
+        adder_ = std::make_unique<SaveAdder>(results_);
+    }
+    if (append) {
+        games_->SetRedraw(false);
+        saves_->SetRedraw(false);
+    }
+    for (size_t k = taken_; k < addedTo.size(); ++k) {
+        const size_t from = addedTo[k];
+        if (from >= results.games.size()) {
+            continue;  // not a list of these results
+        }
+        if (from >= takenOfGame_.size()) {
+            takenOfGame_.resize(from + 1, 0);
+        }
+        const SaveGame& game = results.games[from];
+        if (takenOfGame_[from] >= game.saves.size()) {
+            continue;  // not a list of these results
+        }
+        const size_t gamesNow = results_.games.size();
+        if (adder_->Add(game.gameName, game.saves[takenOfGame_[from]++])) {
+            const size_t to = adder_->LastGame();
+            SaveGame& grown = results_.games[to];
+            if (to < gamesNow && grown.checkState == 1) {
+                grown.checkState = 2;  // the new save comes in unticked
+            }
+            if (append) {
+                AppendRows(to, to == gamesNow);
+            }
+        }
+    }
+    taken_ = addedTo.size();
+    if (append) {
+        games_->SetRedraw(true);
+        saves_->SetRedraw(true);
+    } else if (isVisible()) {
+        Fill();
+    }
+}
+
+void CPropPageSavesOnline::AppendRows(size_t game, bool newGame) {
+    const SaveGame& grown = results_.games[game];
+    const int row = static_cast<int>(game);
+    if (newGame) {
+        games_->AddString(grown.gameName);
+    }
+    games_->SetCheck(row, grown.checkState);
+    if (row == selectedGame_) {
+        const SaveEntry& save = grown.saves.back();
+        std::string text = save.saveName;
+        if (EndsWithNoCase(save.path, "xpo")) {
+            text += CCheckedList::kOldFormatMarker;
+        }
+        saves_->AddString(text);
+        saves_->SetCheck(saves_->GetCount() - 1, save.checked);
+    }
+}
+
 void CPropPageSavesOnline::SetResults(const SaveStore& results) {
+    takenGeneration_ = 0;  // TakeResults starts again from the whole results
+    adder_.reset();
     results_.Clear();
     SaveAdder adder(results_);
     for (const SaveGame& game : results.games) {
@@ -74,6 +153,7 @@ void CPropPageSavesOnline::SetResults(const SaveStore& results) {
 }
 
 void CPropPageSavesOnline::Fill() {
+    adder_.reset();  // the store is sorted: the adder's tables no longer fit
     int savesSelection = saves_->GetCurSel();
     results_.SortStore();
     if (selectedGame_ >= static_cast<int>(results_.games.size()) || selectedGame_ < 0) {
@@ -93,10 +173,7 @@ void CPropPageSavesOnline::Fill() {
         games_->SetCheck(games_->GetCount() - 1, game.checkState);
     }
     FillSavesList();
-    std::vector<SaveEntry>& saves = results_.games[static_cast<size_t>(selectedGame_)].saves;
-    for (size_t i = 0; i < saves.size(); ++i) {
-        saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
+    TakeSaveChecks(results_.games[static_cast<size_t>(selectedGame_)], *saves_);
     games_->SetCurSel(selectedGame_);
     SelectSave(savesSelection);
     games_->SetRedraw(true);
@@ -143,13 +220,7 @@ void CPropPageSavesOnline::OnGameNotification() {
     }
     bool changed = selection != selectedGame_;
     selectedGame_ = selection;
-    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-    int state = games_->GetCheck(selectedGame_);
-    if (state != game.checkState) {
-        game.checkState = state;
-        for (SaveEntry& save : game.saves) {
-            save.checked = state;
-        }
+    if (FollowGameBox(results_.games[static_cast<size_t>(selectedGame_)], *games_, selectedGame_)) {
         FillSavesList();
     }
     if (changed) {
@@ -164,12 +235,8 @@ void CPropPageSavesOnline::OnSaveNotification() {
     if (selectedGame_ < 0 || selectedGame_ >= static_cast<int>(results_.games.size())) {
         return;
     }
-    SaveGame& game = results_.games[static_cast<size_t>(selectedGame_)];
-    for (size_t i = 0; i < game.saves.size() && static_cast<int>(i) < saves_->GetCount(); ++i) {
-        game.saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
-    game.checkState = GameCheckStateOf(game);
-    games_->SetCheck(selectedGame_, game.checkState);
+    TakeSaveChecksIntoGame(results_.games[static_cast<size_t>(selectedGame_)], *saves_, *games_,
+                           selectedGame_);
 }
 
 void CPropPageSavesOnline::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,8 +4,12 @@
 // batch of results in (SetResults); "Download Checked" on CSavesPage takes the ticked saves.
 
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "res/ControlIds.h"
 
 class QLineEdit;
 
@@ -15,17 +19,19 @@ class CCheckedList;
 class CSkinButton;
 class MessageTarget;
 class SearchStatusLine;
+class SaveAdder;
 class SaveStore;
 
 class CPropPageSavesOnline : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kGamesListId = 108;
-    static constexpr int kSavesListId = 109;
-    static constexpr int kSearchFieldId = 1028;
-    static constexpr int kSearchButtonId = 1005;
+    static constexpr int kGamesListId = Ctl::OnlineSaveGames;
+    static constexpr int kSavesListId = Ctl::OnlineSaves;
+    static constexpr int kSearchFieldId = Ctl::SearchText;
+    static constexpr int kSearchButtonId = Ctl::SearchButton;
 
     CPropPageSavesOnline(SaveStore& results, QWidget* parent = nullptr);
+    ~CPropPageSavesOnline() override;
 
     // The window that receives the search's messages (0x8100, 0x8101, 0x8102, 0x8109).
     void SetMainWindowTarget(MessageTarget* target) { mainWindow_ = target; }
@@ -34,6 +40,12 @@ class CPropPageSavesOnline : public QWidget {
     void OnShow();
     // Replaces the results by a copy of the search's and refills the lists when shown.
     void SetResults(const SaveStore& results);
+    // What a running search added to its results after what this page took last (addedTo:
+    // SearchRequest::savesAddedTo; another generation takes them from the start, the page's
+    // saves forgotten). When the lists show the results, rows are only appended to them, their
+    // order left as it is until the next Fill().
+    void TakeResults(const SaveStore& results, const std::vector<uint32_t>& addedTo,
+                     uint64_t generation);
     // Rebuilds both lists from the results.
     void Fill();
     // The Search button: starts a saves search with the field's text, or redirects the running
@@ -65,7 +77,17 @@ class CPropPageSavesOnline : public QWidget {
     void FillSavesList();
     void SelectSave(int index);
 
+    // A new save's row (and its game's, when new) appended to lists showing results_ as it was.
+    void AppendRows(size_t game, bool newGame);
+
     SaveStore& results_;
+    // What the last TakeResults took: the generation, how many entries of its list, and how
+    // many saves of each of the search's games. The adder keeps adding to results_ until the
+    // store is sorted (Fill), which its tables would not see.
+    uint64_t takenGeneration_ = 0;
+    size_t taken_ = 0;
+    std::vector<size_t> takenOfGame_;
+    std::unique_ptr<SaveAdder> adder_;
     MessageTarget* mainWindow_ = nullptr;
     int selectedGame_ = 0;
     CCheckedList* games_;

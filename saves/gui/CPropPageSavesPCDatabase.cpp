@@ -6,11 +6,13 @@
 
 #include "link/SaveTransfer.h"
 #include "platform/Interaction.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 #include "saves/RawSave.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 #include "saves/SavesCommands.h"
+#include "saves/gui/SaveChecks.h"
 #include "saves/gui/SavesLayout.h"
 #include "ui/gui/CCheckedList.h"
 
@@ -21,9 +23,11 @@ CPropPageSavesPCDatabase::CPropPageSavesPCDatabase(SaveStore& store, QWidget* pa
     resize(SavesLayout::kFrame.size());
     setAttribute(Qt::WA_StyledBackground, false);
     games_ = new CCheckedList(this, SavesLayout::kPcGamesList, kGamesListId, true);
-    games_->LoadBitmaps(334, 335, 251, 252, 253);
+    games_->LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     saves_ = new CCheckedList(this, SavesLayout::kPcSavesList, kSavesListId, true);
-    saves_->LoadBitmaps(365, 366, 251, 252, 253);
+    saves_->LoadBitmaps(Bmp::ItemsListGround, Bmp::ItemsListTrack, Bmp::BoxUnchecked,
+                        Bmp::BoxPartlyChecked, Bmp::BoxChecked);
     games_->setAccessibleName(QStringLiteral("Games"));
     saves_->setAccessibleName(QStringLiteral("Saves"));
     games_->rightNeighbour = saves_;
@@ -112,10 +116,7 @@ void CPropPageSavesPCDatabase::CopySaveChecksToStore() {
     if (currentGame_ < 0 || currentGame_ >= static_cast<int>(store_.games.size())) {
         return;
     }
-    std::vector<SaveEntry>& saves = store_.games[static_cast<size_t>(currentGame_)].saves;
-    for (size_t i = 0; i < saves.size() && static_cast<int>(i) < saves_->GetCount(); ++i) {
-        saves[i].checked = saves_->GetCheck(static_cast<int>(i));
-    }
+    TakeSaveChecks(store_.games[static_cast<size_t>(currentGame_)], *saves_);
 }
 
 void CPropPageSavesPCDatabase::OnListCommand(int controlId, int code) {
@@ -142,14 +143,7 @@ void CPropPageSavesPCDatabase::OnGameSelectionChanged() {
     }
     currentGame_ = selection;
     int savesSelection = saves_->GetCurSel();
-    SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
-    int state = games_->GetCheck(currentGame_);
-    if (state != game.checkState) {
-        // The user clicked the game's box: every save follows it.
-        game.checkState = state;
-        for (SaveEntry& save : game.saves) {
-            save.checked = state;
-        }
+    if (FollowGameBox(store_.games[static_cast<size_t>(currentGame_)], *games_, currentGame_)) {
         RebuildSavesList();
     }
     if (currentGame_ != oldGame) {
@@ -164,10 +158,8 @@ void CPropPageSavesPCDatabase::OnSaveSelectionChanged() {
         return;
     }
     int selection = saves_->GetCurSel();
-    CopySaveChecksToStore();
-    SaveGame& game = store_.games[static_cast<size_t>(currentGame_)];
-    game.checkState = GameCheckStateOf(game);
-    games_->SetCheck(currentGame_, game.checkState);
+    TakeSaveChecksIntoGame(store_.games[static_cast<size_t>(currentGame_)], *saves_, *games_,
+                           currentGame_);
     SelectSave(selection);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "res/ControlIds.h"
+
 namespace kx {
 
 class CCheckedList;
@@ -16,9 +18,9 @@ struct SaveEntry;
 class CPropPageSavesPCDatabase : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kGamesListId = 110;
-    static constexpr int kSavesListId = 111;
-    static constexpr int kSelectAllCommand = 32774;
+    static constexpr int kGamesListId = Ctl::PcSaveGames;
+    static constexpr int kSavesListId = Ctl::PcSaves;
+    static constexpr int kSelectAllCommand = Cmd::SelectAll;
 
     CPropPageSavesPCDatabase(SaveStore& store, QWidget* parent = nullptr);
 

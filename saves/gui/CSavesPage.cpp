@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "res/BitmapIds.h"
 #include "res/Constants.h"
 #include "res/Strings.h"
 #include "saves/SavesCommands.h"
@@ -62,7 +63,7 @@ CSavesPage::CSavesPage(QWidget* parent, SaveStore* pcStore)
     setFixedSize(SavesLayout::kPage.size());
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Saves view"));
-    viewHeader_ = Skin::Bitmap(183);
+    viewHeader_ = Skin::Bitmap(Bmp::SavesViewHeader);
 
     for (const ButtonSpec& spec : kButtons) {
         auto* button = new CSkinButton(this, spec.id);
@@ -111,21 +112,21 @@ CSkinButton* CSavesPage::Button(int id) const {
 }
 
 void CSavesPage::RegisterTooltips(int source) {
-    AddToolTip(Button(kImportSaves), 32);
-    AddToolTip(Button(kGetFromCart), 31);
-    AddToolTip(Button(kWebSite), 362);
+    AddToolTip(Button(kImportSaves), Str::ImportSavesTip);
+    AddToolTip(Button(kGetFromCart), Str::GetFromCartTip);
+    AddToolTip(Button(kWebSite), Str::WebSiteTip);
     if (source == kSourcePcDatabase) {
-        AddToolTip(Button(kDeleteChecked), 29);
-        AddToolTip(Button(kSendChecked), 30);
-        AddToolTip(Button(kBackupSelected), 27);
-        AddToolTip(pcPage_->SavesList(), 14);
-        AddToolTip(pcPage_->GamesList(), 13);
+        AddToolTip(Button(kDeleteChecked), Str::DeleteCheckedSavesTip);
+        AddToolTip(Button(kSendChecked), Str::SendCheckedSavesTip);
+        AddToolTip(Button(kBackupSelected), Str::RestoreSelectedSaveTip);
+        AddToolTip(pcPage_->SavesList(), Str::PcSavesTip);
+        AddToolTip(pcPage_->GamesList(), Str::PcSaveGamesTip);
     } else {
-        AddToolTip(Button(kBackupSelected), 28);
-        AddToolTip(onlinePage_->SavesList(), 12);
-        AddToolTip(onlinePage_->GamesList(), 11);
-        AddToolTip(onlinePage_->SearchButton(), 17);
-        AddToolTip(onlinePage_->SearchField(), 18);
+        AddToolTip(Button(kBackupSelected), Str::DownloadCheckedSavesTip);
+        AddToolTip(onlinePage_->SavesList(), Str::OnlineSavesTip);
+        AddToolTip(onlinePage_->GamesList(), Str::OnlineSaveGamesTip);
+        AddToolTip(onlinePage_->SearchButton(), Str::SearchSavesTip);
+        AddToolTip(onlinePage_->SearchField(), Str::SearchSavesTextTip);
     }
 }
 
@@ -143,13 +144,13 @@ void CSavesPage::ShowSource(int source) {
 
     CSkinButton* backup = Button(kBackupSelected);
     if (source == kSourcePcDatabase) {
-        backup->SetBitmaps(209, 208, 215);
+        backup->SetBitmaps(Bmp::RestoreNormal, Bmp::RestoreHover, Bmp::RestorePressed);
         backup->setText(FromCore(NamedString("SavesCaptionRestore")));
     } else {
-        backup->SetBitmaps(196, 195, 194);
+        backup->SetBitmaps(Bmp::DownloadNormal, Bmp::DownloadHover, Bmp::DownloadPressed);
         backup->setText(FromCore(NamedString("SavesCaptionDownload")));
     }
-    Button(kSendChecked)->SetBitmaps(212, 211, 210);
+    Button(kSendChecked)->SetBitmaps(Bmp::SendNormal, Bmp::SendHover, Bmp::SendPressed);
     const bool pc = source == kSourcePcDatabase;
     Button(kDeleteChecked)->setEnabled(pc);
     Button(kSendChecked)->setEnabled(pc);
@@ -169,9 +170,9 @@ void CSavesPage::paintEvent(QPaintEvent*) {
     Skin::DrawPart(painter, SavesLayout::kViewHeader, viewHeader_,
                    QRect(0, 0, SavesLayout::kViewHeaderWidth, Skin::SizeOf(viewHeader_).height()));
     if (source_ == kSourcePcDatabase) {
-        painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(186));
+        painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(Bmp::PcSavesHeader));
     } else {
-        painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(kOnlineSavesHeaderBitmap));
+        painter.drawPixmap(SavesLayout::kPageHeader, Skin::Bitmap(Bmp::OnlineSavesHeader));
     }
 }
 
@@ -200,6 +201,14 @@ void CSavesPage::RefreshSaves() {
 
 void CSavesPage::SetOnlineResults(const SaveStore& results) {
     onlinePage_->SetResults(results);
+}
+
+void CSavesPage::TakeOnlineResults(const SaveStore& results, const std::vector<uint32_t>& addedTo,
+                                   uint64_t generation, bool final) {
+    onlinePage_->TakeResults(results, addedTo, generation);
+    if (final && onlinePage_->isVisible()) {
+        onlinePage_->Fill();
+    }
 }
 
 void CSavesPage::OnCommand(int id) {
@@ -254,7 +263,7 @@ void CSavesPage::RestoreSelected() {
     if (progress_) {
         return;  // one cartridge operation at a time
     }
-    BeginWorker(329);
+    BeginWorker(Str::RestoringSaves);
     SaveRestoreParams params;
     params.notify = target_.get();
     params.progress = progressTarget_.get();
@@ -272,7 +281,7 @@ void CSavesPage::StartCartridgeBackup() {
     if (progress_) {
         return;
     }
-    BeginWorker(334);
+    BeginWorker(Str::BackingUpSaves);
     SaveBackupParams params;
     params.notify = target_.get();
     params.progress = progressTarget_.get();
@@ -290,7 +299,8 @@ void CSavesPage::DownloadChecked() {
         return;
     }
     MakeDirectories(folder);
-    DownloadDialog dialog(plan.urls, plan.destinations, LoadString(328), transfers_, this);
+    DownloadDialog dialog(plan.urls, plan.destinations, LoadString(Str::DownloadingSaves),
+                          transfers_, this);
     dialog.SetConnectivityCheck([] { return InternetAutodial() && InternetConnected(); });
     if (dialog.Run() == DownloadDialog::kOk) {
         AddDownloadedSaves(pcStore_, plan);
@@ -311,13 +321,13 @@ void CSavesPage::SendChecked() {
     int command = ShowSendMenu();
     if (command == kSendByEmail) {
         MailMessage message;
-        message.subject = LoadString(352);
-        message.body = LoadString(351);
+        message.subject = LoadString(Str::SavesMailSubject);
+        message.body = LoadString(Str::SavesMailBody);
         for (const std::string& path : paths) {
             message.attachments.push_back(MailAttachment{path, ""});
         }
         SavesWaitCursorPause(500, 0);
-        SendMailWithAttachments(message, 274, MB_ICONEXCLAMATION);
+        SendMailWithAttachments(message, Str::CantOpenMail, MB_ICONEXCLAMATION);
         if (mainWindow_ != nullptr) {
             mainWindow_->raise();
         }
@@ -376,7 +386,7 @@ void CSavesPage::OnWorkerDone(uint64_t code) {
             DoneNotice::Show(this, FromCore(NamedString("SaveBackedUpNotice")));
         }
     } else {
-        ShowMessageId(291);
+        ShowMessageId(Str::InvalidUsbFinished);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/MessageTarget.h"
+#include "res/ControlIds.h"
 #include "saves/SaveStore.h"
 #include "ui/gui/GuiWorker.h"
 
@@ -38,12 +39,12 @@ class CSavesPage : public QWidget {
     static constexpr int kSourceOnline = 2;
 
     // Command buttons by control id.
-    static constexpr int kBackupSelected = 1017;  // restore (source 1) / download (source 2)
-    static constexpr int kDeleteChecked = 1018;
-    static constexpr int kSendChecked = 1019;
-    static constexpr int kGetFromCart = 1020;  // blank and disabled for good
-    static constexpr int kImportSaves = 1021;
-    static constexpr int kWebSite = 1003;
+    static constexpr int kBackupSelected = Ctl::TransferChecked;  // restore (1) / download (2)
+    static constexpr int kDeleteChecked = Ctl::DeleteChecked;
+    static constexpr int kSendChecked = Ctl::SendChecked;
+    static constexpr int kGetFromCart = Ctl::ManualEntry;  // blank and disabled for good
+    static constexpr int kImportSaves = Ctl::Import;
+    static constexpr int kWebSite = Ctl::WebSite;
 
     // Worker completion codes (wParam of WM_WORKER_DONE).
     static constexpr uint64_t kRestoreDone = 4098;
@@ -66,6 +67,11 @@ class CSavesPage : public QWidget {
     void StartCartridgeBackup();
     // The main window's rebuild of the online results (under the search's results lock).
     void SetOnlineResults(const SaveStore& results);
+    // A running search's message (the main window holds the results lock): the online page
+    // takes what was added since it last took, rows appended; the final message sorts and
+    // fills it whole once when it is shown.
+    void TakeOnlineResults(const SaveStore& results, const std::vector<uint32_t>& addedTo,
+                           uint64_t generation, bool final);
     // The main window's 50 ms timer: hover looks of the buttons (and of the Search button while
     // the online source is shown).
     void UpdateButtonHover();

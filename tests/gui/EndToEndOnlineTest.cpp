@@ -53,6 +53,8 @@ void ClearSearchResults() {
     std::lock_guard<std::mutex> hold(request.resultsLock);
     request.codesResults.Clear();
     request.savesResults.Clear();
+    request.codesAddedTo.clear();
+    request.savesAddedTo.clear();
 }
 
 // The row of a list that shows this text; -1 when none does.

@@ -301,8 +301,11 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
     SearchRequest& request = TheSearchRequest();
     {
         std::lock_guard<std::mutex> hold(request.resultsLock);
+        // As the search adds a result: the store and the list of where it went.
         request.codesResults.Clear();
+        ++request.codesGeneration;
         request.codesResults.AddCheat("Advance Wars", Cheat{"Max Funds", 0, 0, {"11112222"}, ""});
+        request.codesAddedTo = {0};
     }
     SearchRunning = 1;
     window_->Tick113();
@@ -333,6 +336,8 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
         save.saveName = "All stars";
         save.path = "http://127.0.0.1:1/saves/kirby.qbs";
         request.savesResults.AddEntry("Kirby", save);
+        ++request.savesGeneration;
+        request.savesAddedTo = {0};
     }
     window_->Target()->Post(WindowMessage{WM_ONLINE_SEARCH_DONE, 0, kSearchSaves, {}});
     QCoreApplication::sendPostedEvents(window_.get());
@@ -340,6 +345,8 @@ TEST_F(MainWindowTest, OnlineResultsAreRebuiltAtMostEveryTwoHundredMillisecondsW
     std::lock_guard<std::mutex> hold(request.resultsLock);
     request.codesResults.Clear();
     request.savesResults.Clear();
+    request.codesAddedTo.clear();
+    request.savesAddedTo.clear();
 }
 
 TEST_F(MainWindowTest, DroppedFirmwareIsFlashedIntoTheCartridge) {

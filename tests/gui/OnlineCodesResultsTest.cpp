@@ -5,9 +5,12 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
+#include "codes/CheatAdder.h"
 #include "codes/CodeLibrary.h"
 #include "codes/gui/CPropPageCodesOnline.h"
+#include "ui/gui/CCheckedList.h"
 
 namespace kx {
 namespace {
@@ -97,6 +100,59 @@ TEST(OnlineCodesResultsTest, EveryStepOfRandomSearchesEqualsAWholeCopy) {
                 << "search " << search << " step " << step;
         }
     }
+}
+
+// A search's results as the search keeps them: the library and, in order, the game each
+// accepted cheat went to.
+struct SearchResults {
+    CodeLibrary library;
+    std::vector<uint32_t> addedTo;
+    CheatAdder adder{library};
+
+    void Add(const std::string& game, const std::string& name, const std::string& code) {
+        AddCheatOutcome outcome = adder.Add(game, MakeCheat(name, code));
+        if (outcome == AddCheatOutcome::AddedToGame || outcome == AddCheatOutcome::AddedNewGame) {
+            addedTo.push_back(static_cast<uint32_t>(adder.LastGameIndex()));
+        }
+    }
+};
+
+// More results while the lists are shown only append rows: the rows already there are not
+// touched (a mark put in one survives), one list operation per new row.
+TEST(OnlineCodesResultsTest, MoreResultsOnlyAppendRowsToTheShownLists) {
+    CPropPageCodesOnline page(nullptr);
+    SearchResults search;
+    search.Add("Zelda", "Hearts", "00000001");
+    search.Add("Golf", "Eagle", "00000002");
+    page.TakeResults(search.library, search.addedTo, 3, true);
+    CCheckedList* games = page.Lists().Games();
+    CCheckedList* cheats = page.Lists().Cheats();
+    ASSERT_EQ(games->GetCount(), 2);
+    ASSERT_EQ(games->GetText(0), "Golf");      // filled whole and sorted while it was empty
+    games->SetCheck(1, CCheckedList::kNoBox);  // a refill would put Zelda's box back
+    const unsigned gamesBefore = games->ContentGeneration();
+    const unsigned cheatsBefore = cheats->ContentGeneration();
+
+    search.Add("Tennis", "Ace", "00000004");
+    search.Add("golf", "Birdie", "00000005");  // into the selected game
+    search.Add("GOLF", "Eagle", "00000002");   // a duplicate, skipped
+    search.Add("Alpha", "Start", "00000006");
+    page.TakeResults(search.library, search.addedTo, 3, true);
+
+    EXPECT_EQ(games->ContentGeneration() - gamesBefore, 2u);
+    EXPECT_EQ(cheats->ContentGeneration() - cheatsBefore, 1u);
+    ASSERT_EQ(games->GetCount(), 4);
+    EXPECT_EQ(games->GetCheck(1), CCheckedList::kNoBox);
+    EXPECT_EQ(games->GetText(2), "Tennis");
+    EXPECT_EQ(games->GetText(3), "Alpha");
+    ASSERT_EQ(cheats->GetCount(), 2);
+    EXPECT_EQ(cheats->GetText(1), "Birdie");
+    EXPECT_EQ(SortedCopy(page.Results()).Games(), WholeCopy(search.library).Games());
+
+    // The end of the search sorts and fills them whole once.
+    page.Fill();
+    EXPECT_EQ(games->GetText(0), "Alpha");
+    EXPECT_EQ(games->GetCount(), 4);
 }
 
 }  // namespace

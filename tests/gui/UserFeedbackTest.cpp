@@ -51,6 +51,8 @@ void ClearSearchResults() {
     std::lock_guard<std::mutex> hold(request.resultsLock);
     request.codesResults.Clear();
     request.savesResults.Clear();
+    request.codesAddedTo.clear();
+    request.savesAddedTo.clear();
 }
 
 class UserFeedbackTest : public ::testing::Test {

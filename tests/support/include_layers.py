@@ -16,9 +16,9 @@ Usage: include_layers.py SOURCE_ROOT     (exit 0 when the layers hold, 1 otherwi
 import os
 import re
 import sys
-import tempfile
 
-SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+from source_tree import check_planted, main, self_test_verdict, source_files
+
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QT = re.compile(r"^\s*#\s*include\s*<(Q|qt)")
 SHOWN_PER_STEP = 3
@@ -26,21 +26,6 @@ SHOWN_PER_STEP = 3
 
 def is_gui(folder):
     return "gui" in folder.split("/")
-
-
-def source_files(root):
-    for here, dirs, files in os.walk(root):
-        # Hidden folders (.git, caches) and build trees are not sources.
-        dirs[:] = sorted(
-            d
-            for d in dirs
-            if not d.startswith(".")
-            and not os.path.exists(os.path.join(here, d, "CMakeCache.txt"))
-        )
-        for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
-                path = os.path.join(here, name)
-                yield os.path.relpath(path, root).replace(os.sep, "/")
 
 
 def read_includes(root):
@@ -145,39 +130,25 @@ def self_test():
         "low/Stray.cpp": "#include <QString>\n",
         "side/Side.h": '#include "high/gui/Page.h"\n',
     }
-    with tempfile.TemporaryDirectory() as root:
-        for rel, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
-            with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
-                f.write(text)
-        problems = check(root)
-    print("\n".join(problems))
+    problems = check_planted(files, check)
     expected = [
         "folders include each other in a cycle: high -> low -> high",
         "low/Stray.cpp:1: #include <QString>",
         "side/Side.h:1: #include \"high/gui/Page.h\"",
     ]
     missing = [e for e in expected if not any(e in p for p in problems)]
-    if missing or any("high/gui/Page.h:1" in p for p in problems):
-        print("self-test failed; missing:", missing)
-        return 1
-    print("self-test passed")
-    return 0
-
-
-def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    problems = check(argv[1])
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("include layers hold: no folder cycle, Qt only under gui/")
-    return 0
+    return self_test_verdict(
+        problems, missing, any("high/gui/Page.h:1" in p for p in problems)
+    )
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(
+        main(
+            sys.argv,
+            __doc__,
+            check,
+            self_test,
+            "include layers hold: no folder cycle, Qt only under gui/",
+        )
+    )

@@ -4,16 +4,14 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "res/BitmapIds.h"
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/RoundedRegion.h"
 #include "ui/gui/Skin.h"
 #include "ui/gui/WindowPlacement.h"
 
 namespace kx {
-namespace {
-const int kFrames[16] = {401, 402, 403, 404, 405, 406, 407, 408,
-                         409, 416, 411, 412, 413, 414, 415, 410};
-}
+namespace {}
 
 BusyWindow::BusyWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -33,8 +31,8 @@ void BusyWindow::Tick() {
 
 void BusyWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(QRect(0, 0, 195, 190), Skin::Bitmap(417));
-    p.drawPixmap(QRect(60, 40, 75, 75), Skin::Bitmap(kFrames[frame_]));
+    p.drawPixmap(QRect(0, 0, 195, 190), Skin::Bitmap(Bmp::BusyGround));
+    p.drawPixmap(QRect(60, 40, 75, 75), Skin::Bitmap(Bmp::BusyFrames[frame_]));
 }
 
 }  // namespace kx

@@ -10,6 +10,8 @@
 
 #include "platform/Interaction.h"
 #include "platform/Win1252.h"
+#include "res/BitmapIds.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CSkinScrollBar.h"
 #include "ui/gui/CheckedListAccessible.h"
@@ -35,9 +37,10 @@ CCheckedList::CCheckedList(QWidget* parent, const QRect& rect, int id, bool with
     setFocusPolicy(Qt::StrongFocus);
     setFont(Skin::Font(true));
     setGeometry(rect);
-    scrollBar_ = new CSkinScrollBar(this, 0);
+    scrollBar_ = new CSkinScrollBar(this, Ctl::ListScrollBar);
     connect(scrollBar_, &CSkinScrollBar::Moved, this, &CCheckedList::OnScrollMoved);
-    LoadBitmaps(334, 335, 251, 252, 253);
+    LoadBitmaps(Bmp::GamesListGround, Bmp::GamesListTrack, Bmp::BoxUnchecked, Bmp::BoxPartlyChecked,
+                Bmp::BoxChecked);
     scrollBar_->SetRange(0, 0);
     scrollBar_->SetPage(VisibleRows());
     scrollBar_->hide();

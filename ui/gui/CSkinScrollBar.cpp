@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "res/BitmapIds.h"
 #include "ui/gui/Skin.h"
 
 namespace kx {
@@ -13,21 +14,21 @@ CSkinScrollBar::CSkinScrollBar(QWidget* owner, int id) : QWidget(owner), owner_(
     setFocusPolicy(Qt::NoFocus);
     repeatTimer_.setInterval(50);
     connect(&repeatTimer_, &QTimer::timeout, this, &CSkinScrollBar::RepeatTick);
-    LoadBitmaps(335);
+    LoadBitmaps(Bmp::GamesListTrack);
 }
 
 void CSkinScrollBar::LoadBitmaps(int track) {
     track_ = Skin::Bitmap(track);
-    top_[0] = Skin::Bitmap(339);
-    top_[1] = Skin::Bitmap(338);
-    middle_[0] = Skin::Bitmap(341);
-    middle_[1] = Skin::Bitmap(340);
-    bottom_[0] = Skin::Bitmap(337);
-    bottom_[1] = Skin::Bitmap(336);
-    up_[0] = Skin::Bitmap(343);
-    up_[1] = Skin::Bitmap(342);
-    down_[0] = Skin::Bitmap(333);
-    down_[1] = Skin::Bitmap(332);
+    top_[0] = Skin::Bitmap(Bmp::ThumbTop);
+    top_[1] = Skin::Bitmap(Bmp::ThumbTopDragged);
+    middle_[0] = Skin::Bitmap(Bmp::ThumbMiddle);
+    middle_[1] = Skin::Bitmap(Bmp::ThumbMiddleDragged);
+    bottom_[0] = Skin::Bitmap(Bmp::ThumbBottom);
+    bottom_[1] = Skin::Bitmap(Bmp::ThumbBottomDragged);
+    up_[0] = Skin::Bitmap(Bmp::ArrowUp);
+    up_[1] = Skin::Bitmap(Bmp::ArrowUpPressed);
+    down_[0] = Skin::Bitmap(Bmp::ArrowDown);
+    down_[1] = Skin::Bitmap(Bmp::ArrowDownPressed);
     Changed();
 }
 

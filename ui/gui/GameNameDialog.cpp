@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/MessageBox.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/Skin.h"
@@ -19,7 +20,7 @@ GameNameDialog::GameNameDialog(const std::string& name, QWidget* parent)
     setStyleSheet(Skin::DialogStyleSheet());
     setFont(Skin::Font(true));
     edit_ = new QLineEdit(FromCore(name_), this);
-    edit_->setObjectName("1028");
+    edit_->setObjectName(QString::number(Ctl::NewGameName));
     edit_->setMinimumWidth(240);
     auto* ok = new QPushButton(FromCore(NamedString("OK")), this);
     auto* cancel = new QPushButton(FromCore(NamedString("Cancel")), this);
@@ -42,7 +43,7 @@ void GameNameDialog::accept() {
         return;
     }
     if (typed.size() > 20) {
-        ShowMessageId(376);
+        ShowMessageId(Str::GameNameTooLong);
         edit_->setFocus();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/Skin.h"
@@ -20,11 +21,11 @@ SaveDetailsDialog::SaveDetailsDialog(const SaveDetailsFields& fields, QWidget* p
     setStyleSheet(Skin::DialogStyleSheet());
     setFont(Skin::Font(true));
     saveName_ = new QLineEdit(FromCore(fields_.saveName), this);
-    saveName_->setObjectName("1029");
+    saveName_->setObjectName(QString::number(Ctl::DetailsSaveName));
     game_ = new QLineEdit(FromCore(fields_.gameName), this);
-    game_->setObjectName("1028");
+    game_->setObjectName(QString::number(Ctl::DetailsGameName));
     notes_ = new QPlainTextEdit(FromCore(fields_.notes), this);
-    notes_->setObjectName("1061");
+    notes_->setObjectName(QString::number(Ctl::DetailsNotes));
     notes_->setTabChangesFocus(true);
     notes_->setMinimumSize(320, 110);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,12 +9,14 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "platform/Settings.h"
+#include "res/BitmapIds.h"
 #include "res/Strings.h"
 
 namespace kx {
@@ -59,80 +61,63 @@ const std::map<int, ButtonLook>& ButtonTable() {
             t[pressed] = {size, Face::Pressed, accent, glyph, lamp};
         };
         // Title bar and main window.
-        triple(218, 217, 216, {19, 19}, kRed, Glyph::Close);
-        triple(224, 223, 222, {19, 19}, kBlue, Glyph::Minimize);
-        triple(221, 220, 219, {40, 19}, kBlue);
-        triple(142, 141, 140, {68, 22}, kAmber);
-        // View buttons: 237 and 244 are the selected views.
-        t[237] = {{118, 47}, Face::Selected, kBlue};
-        triple(240, 239, 238, {118, 47}, kBlue);
-        triple(243, 242, 241, {118, 47}, kBlue);
-        t[244] = {{118, 47}, Face::Selected, kBlue};
+        triple(Bmp::CloseNormal, Bmp::CloseHover, Bmp::ClosePressed, {19, 19}, kRed, Glyph::Close);
+        triple(Bmp::MinimizeNormal, Bmp::MinimizeHover, Bmp::MinimizePressed, {19, 19}, kBlue,
+               Glyph::Minimize);
+        triple(Bmp::HelpNormal, Bmp::HelpHover, Bmp::HelpPressed, {40, 19}, kBlue);
+        triple(Bmp::UpgradeNormal, Bmp::UpgradeHover, Bmp::UpgradePressed, {68, 22}, kAmber);
+        // View buttons: a selected view has one picture.
+        t[Bmp::CodesViewSelected] = {{118, 47}, Face::Selected, kBlue};
+        triple(Bmp::SavesViewNormal, Bmp::SavesViewHover, Bmp::SavesViewPressed, {118, 47}, kBlue);
+        triple(Bmp::CodesViewNormal, Bmp::CodesViewHover, Bmp::CodesViewPressed, {118, 47}, kBlue);
+        t[Bmp::SavesViewSelected] = {{118, 47}, Face::Selected, kBlue};
         // Source buttons.
-        triple(230, 229, 228, {127, 35}, kGreen, Glyph::None, true);
-        triple(233, 232, 231, {127, 35}, kGreen, Glyph::None, true);
-        triple(236, 235, 234, {128, 35}, kGreen, Glyph::None, true);
-        triple(227, 226, 225, {156, 35}, kGreen, Glyph::None, true);
+        triple(Bmp::CartridgeCodesNormal, Bmp::CartridgeCodesHover, Bmp::CartridgeCodesPressed,
+               {127, 35}, kGreen, Glyph::None, true);
+        triple(Bmp::CartridgeSavesNormal, Bmp::CartridgeSavesHover, Bmp::CartridgeSavesPressed,
+               {127, 35}, kGreen, Glyph::None, true);
+        triple(Bmp::PcDatabaseNormal, Bmp::PcDatabaseHover, Bmp::PcDatabasePressed, {128, 35},
+               kGreen, Glyph::None, true);
+        triple(Bmp::OnlineNormal, Bmp::OnlineHover, Bmp::OnlinePressed, {156, 35}, kGreen,
+               Glyph::None, true);
         // Command buttons of the codes and saves views.
         const QSize command(113, 24);
-        triple(190, 189, 188, command, kBlue);    // backup
-        triple(209, 208, 215, command, kGreen);   // restore
-        triple(196, 195, 194, command, kTeal);    // download
-        triple(193, 192, 191, command, kRed);     // delete
-        triple(212, 211, 210, command, kViolet);  // send
-        triple(198, 205, 204, command, kAmber);   // manual entry / get from cart
-        triple(203, 202, 201, command, kAmber);   // import codes
-        triple(260, 261, 262, command, kAmber);   // import saves
-        triple(207, 214, 213, command, kBlue);    // web site
-        triple(247, 246, 245, {64, 21}, kBlue);   // online search
+        triple(Bmp::BackupNormal, Bmp::BackupHover, Bmp::BackupPressed, command, kBlue);  // backup
+        triple(Bmp::RestoreNormal, Bmp::RestoreHover, Bmp::RestorePressed, command,
+               kGreen);  // restore
+        triple(Bmp::DownloadNormal, Bmp::DownloadHover, Bmp::DownloadPressed, command,
+               kTeal);                                                                   // download
+        triple(Bmp::DeleteNormal, Bmp::DeleteHover, Bmp::DeletePressed, command, kRed);  // delete
+        triple(Bmp::SendNormal, Bmp::SendHover, Bmp::SendPressed, command, kViolet);     // send
+        triple(Bmp::ManualEntryNormal, Bmp::ManualEntryHover, Bmp::ManualEntryPressed, command,
+               kAmber);  // manual entry / get from cart
+        triple(Bmp::ImportCodesNormal, Bmp::ImportCodesHover, Bmp::ImportCodesPressed, command,
+               kAmber);  // import codes
+        triple(Bmp::ImportSavesNormal, Bmp::ImportSavesHover, Bmp::ImportSavesPressed, command,
+               kAmber);  // import saves
+        triple(Bmp::WebSiteNormal, Bmp::WebSiteHover, Bmp::WebSitePressed, command,
+               kBlue);  // web site
+        triple(Bmp::SearchNormal, Bmp::SearchHover, Bmp::SearchPressed, {64, 21},
+               kBlue);  // online search
         // Message box buttons (up, down).
         const QSize box(95, 22);
-        t[359] = {box, Face::Normal, kGreen};
-        t[358] = {box, Face::Pressed, kGreen};
-        t[363] = {box, Face::Normal, kGreen};
-        t[362] = {box, Face::Pressed, kGreen};
-        t[355] = {box, Face::Normal, kRed};
-        t[354] = {box, Face::Pressed, kRed};
-        t[357] = {box, Face::Normal, kRed};
-        t[356] = {box, Face::Pressed, kRed};
-        t[361] = {box, Face::Normal, kAmber};
-        t[360] = {box, Face::Pressed, kAmber};
+        t[Bmp::OkUp] = {box, Face::Normal, kGreen};
+        t[Bmp::OkDown] = {box, Face::Pressed, kGreen};
+        t[Bmp::YesUp] = {box, Face::Normal, kGreen};
+        t[Bmp::YesDown] = {box, Face::Pressed, kGreen};
+        t[Bmp::CancelUp] = {box, Face::Normal, kRed};
+        t[Bmp::CancelDown] = {box, Face::Pressed, kRed};
+        t[Bmp::NoUp] = {box, Face::Normal, kRed};
+        t[Bmp::NoDown] = {box, Face::Pressed, kRed};
+        t[Bmp::RetryUp] = {box, Face::Normal, kAmber};
+        t[Bmp::RetryDown] = {box, Face::Pressed, kAmber};
         return t;
     }();
     return table;
 }
 
-// The order of the animation frames as the windows step through them.
-const std::vector<int>& DownloadFrames() {
-    static const std::vector<int> ids = [] {
-        std::vector<int> v;
-        for (int id = 266; id <= 291; ++id) {
-            v.push_back(id);
-        }
-        v.push_back(398);
-        for (int id = 392; id <= 397; ++id) {
-            v.push_back(id);
-        }
-        v.push_back(391);
-        return v;
-    }();
-    return ids;
-}
-
-const std::vector<int>& ProgressFrames() {
-    static const std::vector<int> ids = {308, 301, 302, 303, 304, 305, 306, 307, 300, 313, 310, 311,
-                                         312, 309, 380, 372, 373, 374, 375, 376, 377, 378, 379, 371,
-                                         381, 382, 383, 384, 385, 386, 387, 388, 389, 390};
-    return ids;
-}
-
-const std::vector<int>& BusyFrames() {
-    static const std::vector<int> ids = {401, 402, 403, 404, 405, 406, 407, 408,
-                                         409, 416, 411, 412, 413, 414, 415, 410};
-    return ids;
-}
-
-int IndexIn(const std::vector<int>& ids, int id) {
+template <size_t N>
+int IndexIn(const std::array<int, N>& ids, int id) {
     for (size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] == id) {
             return static_cast<int>(i);
@@ -383,21 +368,21 @@ QPixmap FramePiece(int id) {
     const int c = 24;
     const int far = 200 - c;
     switch (id) {
-        case 351:
+        case Bmp::FrameTopLeft:
             return CopyPart(box, 0, 0, c, c);
-        case 352:
+        case Bmp::FrameTopRight:
             return CopyPart(box, far, 0, c, c);
-        case 345:
+        case Bmp::FrameBottomLeft:
             return CopyPart(box, 0, far, c, c);
-        case 346:
+        case Bmp::FrameBottomRight:
             return CopyPart(box, far, far, c, c);
-        case 353:
+        case Bmp::FrameTop:
             return CopyPart(box, 88, 0, c, c);
-        case 347:
+        case Bmp::FrameBottom:
             return CopyPart(box, 88, far, c, c);
-        case 349:
+        case Bmp::FrameLeft:
             return CopyPart(box, 0, 88, c, c);
-        case 350:
+        case Bmp::FrameRight:
             return CopyPart(box, far, 88, c, c);
         default:
             return QPixmap();
@@ -691,89 +676,88 @@ QPixmap DrawById(int id) {
     if (button != ButtonTable().end()) {
         return DrawButton(button->second);
     }
-    if (int i = IndexIn(DownloadFrames(), id); i >= 0) {
+    if (int i = IndexIn(Bmp::DownloadFrames, id); i >= 0) {
         return DrawDownloadFrame(i);
     }
-    if (int i = IndexIn(ProgressFrames(), id); i >= 0) {
+    if (int i = IndexIn(Bmp::ProgressFrames, id); i >= 0) {
         return DrawProgressFrame(i);
     }
-    if (int i = IndexIn(BusyFrames(), id); i >= 0) {
+    if (int i = IndexIn(Bmp::BusyFrames, id); i >= 0) {
         return DrawBusyFrame(i);
     }
-    static const std::vector<int> meter = {326, 320, 321, 322, 323, 324, 325, 319};
-    if (int i = IndexIn(meter, id); i >= 0) {
+    if (int i = IndexIn(Bmp::MeterLevels, id); i >= 0) {
         return DrawMeter(i);
     }
     switch (id) {
-        case 161:
+        case Bmp::Splash:
             return DrawSplash();
-        case 179:
-        case 327:
+        case Bmp::Separator:
+        case Bmp::SecondSeparator:
             return DrawSeparator();
-        case 181:
+        case Bmp::CartCodesHeader:
             return DrawHeader("SkinHeader181", kBlue);
-        case 182:
+        case Bmp::PcCodesHeader:
             return DrawHeader("SkinHeader182", kGreen);
-        case 183:
+        case Bmp::SavesViewHeader:
             return DrawHeader("SkinHeader183", kAmber);
-        case 186:
+        case Bmp::PcSavesHeader:
             return DrawHeader("SkinHeader186", kGreen);
-        case kOnlineCodesHeaderBitmap:
+        case Bmp::OnlineCodesHeader:
             return DrawHeader("SkinHeaderOnlineCodes", kTeal);
-        case kOnlineSavesHeaderBitmap:
+        case Bmp::OnlineSavesHeader:
             return DrawHeader("SkinHeaderOnlineSaves", kTeal);
-        case 180:
-        case 184:
+        case Bmp::OnlineCodesGround:
+        case Bmp::OnlineSavesGround:
             return DrawOnlineBackground();
-        case 251:
+        case Bmp::BoxUnchecked:
             return DrawBox(0);
-        case 253:
+        case Bmp::BoxChecked:
             return DrawBox(1);
-        case 252:
+        case Bmp::BoxPartlyChecked:
             return DrawBox(2);
-        case 334:
+        case Bmp::GamesListGround:
             return DrawListBackground(kBlue);
-        case 365:
+        case Bmp::ItemsListGround:
             return DrawListBackground(kGreen);
-        case 335:
-        case 366:
+        case Bmp::GamesListTrack:
+        case Bmp::ItemsListTrack:
             return DrawScrollTrack();
-        case 343:
+        case Bmp::ArrowUp:
             return DrawArrow(true, false);
-        case 342:
+        case Bmp::ArrowUpPressed:
             return DrawArrow(true, true);
-        case 333:
+        case Bmp::ArrowDown:
             return DrawArrow(false, false);
-        case 332:
+        case Bmp::ArrowDownPressed:
             return DrawArrow(false, true);
-        case 339:
+        case Bmp::ThumbTop:
             return DrawThumbPiece(0, false);
-        case 338:
+        case Bmp::ThumbTopDragged:
             return DrawThumbPiece(0, true);
-        case 341:
+        case Bmp::ThumbMiddle:
             return DrawThumbPiece(1, false);
-        case 340:
+        case Bmp::ThumbMiddleDragged:
             return DrawThumbPiece(1, true);
-        case 337:
+        case Bmp::ThumbBottom:
             return DrawThumbPiece(2, false);
-        case 336:
+        case Bmp::ThumbBottomDragged:
             return DrawThumbPiece(2, true);
-        case 345:
-        case 346:
-        case 347:
-        case 349:
-        case 350:
-        case 351:
-        case 352:
-        case 353:
+        case Bmp::FrameBottomLeft:
+        case Bmp::FrameBottomRight:
+        case Bmp::FrameBottom:
+        case Bmp::FrameLeft:
+        case Bmp::FrameRight:
+        case Bmp::FrameTopLeft:
+        case Bmp::FrameTopRight:
+        case Bmp::FrameTop:
             return FramePiece(id);
-        case 348:
+        case Bmp::MessagePicture:
             return DrawMessagePicture();
-        case 265:
+        case Bmp::DownloadGround:
             return DrawDownloadBackground();
-        case 314:
+        case Bmp::ProgressGround:
             return DrawProgressBackground();
-        case 417:
+        case Bmp::BusyGround:
             return DrawBusyBackground();
         default:
             return QPixmap();
@@ -873,57 +857,50 @@ const std::vector<int>& Skin::KnownIds() {
         for (const auto& entry : ButtonTable()) {
             v.push_back(entry.first);
         }
-        for (const auto* list : {&DownloadFrames(), &ProgressFrames(), &BusyFrames()}) {
-            v.insert(v.end(), list->begin(), list->end());
-        }
-        for (int id : {326,
-                       320,
-                       321,
-                       322,
-                       323,
-                       324,
-                       325,
-                       319,
-                       161,
-                       179,
-                       327,
-                       181,
-                       182,
-                       183,
-                       186,
-                       180,
-                       184,
-                       251,
-                       252,
-                       253,
-                       334,
-                       365,
-                       335,
-                       366,
-                       332,
-                       333,
-                       336,
-                       337,
-                       338,
-                       339,
-                       340,
-                       341,
-                       342,
-                       343,
-                       345,
-                       346,
-                       347,
-                       348,
-                       349,
-                       350,
-                       351,
-                       352,
-                       353,
-                       265,
-                       314,
-                       417,
-                       kOnlineCodesHeaderBitmap,
-                       kOnlineSavesHeaderBitmap}) {
+        v.insert(v.end(), Bmp::DownloadFrames.begin(), Bmp::DownloadFrames.end());
+        v.insert(v.end(), Bmp::ProgressFrames.begin(), Bmp::ProgressFrames.end());
+        v.insert(v.end(), Bmp::BusyFrames.begin(), Bmp::BusyFrames.end());
+        v.insert(v.end(), Bmp::MeterLevels.begin(), Bmp::MeterLevels.end());
+        for (int id : {Bmp::Splash,
+                       Bmp::Separator,
+                       Bmp::SecondSeparator,
+                       Bmp::CartCodesHeader,
+                       Bmp::PcCodesHeader,
+                       Bmp::SavesViewHeader,
+                       Bmp::PcSavesHeader,
+                       Bmp::OnlineCodesGround,
+                       Bmp::OnlineSavesGround,
+                       Bmp::BoxUnchecked,
+                       Bmp::BoxPartlyChecked,
+                       Bmp::BoxChecked,
+                       Bmp::GamesListGround,
+                       Bmp::ItemsListGround,
+                       Bmp::GamesListTrack,
+                       Bmp::ItemsListTrack,
+                       Bmp::ArrowDownPressed,
+                       Bmp::ArrowDown,
+                       Bmp::ThumbBottomDragged,
+                       Bmp::ThumbBottom,
+                       Bmp::ThumbTopDragged,
+                       Bmp::ThumbTop,
+                       Bmp::ThumbMiddleDragged,
+                       Bmp::ThumbMiddle,
+                       Bmp::ArrowUpPressed,
+                       Bmp::ArrowUp,
+                       Bmp::FrameBottomLeft,
+                       Bmp::FrameBottomRight,
+                       Bmp::FrameBottom,
+                       Bmp::MessagePicture,
+                       Bmp::FrameLeft,
+                       Bmp::FrameRight,
+                       Bmp::FrameTopLeft,
+                       Bmp::FrameTopRight,
+                       Bmp::FrameTop,
+                       Bmp::DownloadGround,
+                       Bmp::ProgressGround,
+                       Bmp::BusyGround,
+                       Bmp::OnlineCodesHeader,
+                       Bmp::OnlineSavesHeader}) {
             v.push_back(id);
         }
         return v;

@@ -11,13 +11,15 @@
 #include <QString>
 #include <vector>
 
+#include "res/BitmapIds.h"
+
 class QPainter;
 
 namespace kx {
 
 // The header strips of the online sources, with their titles like the other sources'.
-inline constexpr int kOnlineCodesHeaderBitmap = 177;
-inline constexpr int kOnlineSavesHeaderBitmap = 178;
+inline constexpr int kOnlineCodesHeaderBitmap = Bmp::OnlineCodesHeader;
+inline constexpr int kOnlineSavesHeaderBitmap = Bmp::OnlineSavesHeader;
 
 class Skin {
   public:

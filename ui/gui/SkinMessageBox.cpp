@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "platform/MessageBox.h"
+#include "res/BitmapIds.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/FramelessDrag.h"
@@ -30,14 +32,17 @@ struct ButtonRow {
 ButtonRow RowFor(unsigned kind) {
     switch (kind) {
         case MB_OKCANCEL:
-            return {"OK", 359, 358, IDOK, "Cancel", 355, 354, IDCANCEL};
+            return {"OK",     Bmp::OkUp,     Bmp::OkDown,     IDOK,
+                    "Cancel", Bmp::CancelUp, Bmp::CancelDown, IDCANCEL};
         case MB_YESNO:
-            return {"Yes", 363, 362, IDYES, "No", 357, 356, IDNO};
+            return {"Yes", Bmp::YesUp, Bmp::YesDown, IDYES, "No", Bmp::NoUp, Bmp::NoDown, IDNO};
         case MB_RETRYCANCEL:
-            return {"Retry", 361, 360, IDRETRY, "Cancel", 355, 354, IDCANCEL};
+            return {"Retry",  Bmp::RetryUp,  Bmp::RetryDown,  IDRETRY,
+                    "Cancel", Bmp::CancelUp, Bmp::CancelDown, IDCANCEL};
         default:
             // OK, and the three-button types, which this box shows as a single OK.
-            return {"OK", 359, 358, IDOK, nullptr, 355, 354, IDOK};
+            return {"OK",    Bmp::OkUp,     Bmp::OkDown,     IDOK,
+                    nullptr, Bmp::CancelUp, Bmp::CancelDown, IDOK};
     }
 }
 
@@ -51,22 +56,24 @@ SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* 
       kind_(type & 0xF),
       secondIsDefault_((type & MB_DEFBUTTON2) != 0) {
     setModal(true);
-    setWindowTitle(FromCore(LoadString(303)));
+    setWindowTitle(FromCore(LoadString(Str::ProgramName)));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(Skin::Font(true));
     const ButtonRow row = RowFor(kind_);
     twoButtons_ = row.caption2 != nullptr;
-    button1_ = new CSkinButton(this, 1);
+    button1_ = new CSkinButton(this, Ctl::FirstButton);
     button1_->setText(FromCore(NamedString(row.caption1)));
     button1_->SetBitmaps(row.up1, row.up1, row.down1);
     button1_->SetState(1, false);
-    button2_ = new CSkinButton(this, 2);
+    button2_ = new CSkinButton(this, Ctl::SecondButton);
     button2_->setText(twoButtons_ ? FromCore(NamedString(row.caption2)) : QString());
     button2_->SetBitmaps(row.up2, row.up2, row.down2);
     button2_->SetState(1, false);
     button2_->setVisible(twoButtons_);
-    connect(button1_, &QAbstractButton::clicked, this, [this] { done(ButtonResult(1)); });
-    connect(button2_, &QAbstractButton::clicked, this, [this] { done(ButtonResult(2)); });
+    connect(button1_, &QAbstractButton::clicked, this,
+            [this] { done(ButtonResult(Ctl::FirstButton)); });
+    connect(button2_, &QAbstractButton::clicked, this,
+            [this] { done(ButtonResult(Ctl::SecondButton)); });
 
     // The text always gets one more line break, so a text ending in "\n" has an empty last line;
     // what follows the appended break is no line of its own.
@@ -83,11 +90,11 @@ SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* 
 
 int SkinMessageBox::ButtonResult(int button) const {
     const ButtonRow row = RowFor(kind_);
-    return button == 1 ? row.result1 : row.result2;
+    return button == Ctl::FirstButton ? row.result1 : row.result2;
 }
 
 void SkinMessageBox::Layout() {
-    corner_ = Skin::SizeOf(Skin::Bitmap(352));
+    corner_ = Skin::SizeOf(Skin::Bitmap(Bmp::FrameTopRight));
     const QFontMetrics metrics(font());
     int widest = 0;
     for (const QString& line : lines_) {
@@ -126,17 +133,17 @@ void SkinMessageBox::Render() {
                          w - corner_.width() * 2 - kTextIndent + 70, kLineHeight),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines_[i]);
     }
-    p.drawPixmap(corner_.width(), (h - 82) / 2, Skin::Bitmap(348));
-    const QPixmap top = Skin::Bitmap(353);
-    const QPixmap bottom = Skin::Bitmap(347);
-    const QPixmap left = Skin::Bitmap(349);
-    const QPixmap right = Skin::Bitmap(350);
+    p.drawPixmap(corner_.width(), (h - 82) / 2, Skin::Bitmap(Bmp::MessagePicture));
+    const QPixmap top = Skin::Bitmap(Bmp::FrameTop);
+    const QPixmap bottom = Skin::Bitmap(Bmp::FrameBottom);
+    const QPixmap left = Skin::Bitmap(Bmp::FrameLeft);
+    const QPixmap right = Skin::Bitmap(Bmp::FrameRight);
     const int cw = corner_.width();
     const int ch = corner_.height();
-    p.drawPixmap(0, 0, Skin::Bitmap(351));
-    p.drawPixmap(w - cw, 0, Skin::Bitmap(352));
-    p.drawPixmap(0, h - ch, Skin::Bitmap(345));
-    p.drawPixmap(w - cw, h - ch, Skin::Bitmap(346));
+    p.drawPixmap(0, 0, Skin::Bitmap(Bmp::FrameTopLeft));
+    p.drawPixmap(w - cw, 0, Skin::Bitmap(Bmp::FrameTopRight));
+    p.drawPixmap(0, h - ch, Skin::Bitmap(Bmp::FrameBottomLeft));
+    p.drawPixmap(w - cw, h - ch, Skin::Bitmap(Bmp::FrameBottomRight));
     const QSize topSize = Skin::SizeOf(top);
     const QSize bottomSize = Skin::SizeOf(bottom);
     const QSize leftSize = Skin::SizeOf(left);
@@ -166,10 +173,10 @@ void SkinMessageBox::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            done(ButtonResult(secondIsDefault_ ? 2 : 1));
+            done(ButtonResult(secondIsDefault_ ? Ctl::SecondButton : Ctl::FirstButton));
             return;
         case Qt::Key_Escape:
-            done(ButtonResult(2));
+            done(ButtonResult(Ctl::SecondButton));
             return;
         default:
             QDialog::keyPressEvent(event);
@@ -180,7 +187,7 @@ int SkinMessageBox::Show(const std::string& text, unsigned type, QWidget* parent
     SkinMessageBox box(text, type, parent);
     int result = ExecQuestion(&box);
     // Closed some other way (the window manager): the result of button 2, as Escape gives.
-    return result == QDialog::Rejected ? box.ButtonResult(2) : result;
+    return result == QDialog::Rejected ? box.ButtonResult(Ctl::SecondButton) : result;
 }
 
 void SkinMessageBox::InstallHook() {

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "res/BitmapIds.h"
 #include "ui/gui/Skin.h"
 
 namespace kx {
@@ -29,7 +30,7 @@ void SplashWindow::ShowSplash(QWidget* parent) {
     if (!g_enabled || g_current != nullptr) {
         return;
     }
-    QPixmap picture = Skin::Bitmap(161);
+    QPixmap picture = Skin::Bitmap(Bmp::Splash);
     if (picture.isNull()) {
         return;
     }

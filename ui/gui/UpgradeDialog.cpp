@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "res/BitmapIds.h"
+#include "res/ControlIds.h"
 #include "res/Strings.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/GuiText.h"
@@ -15,8 +17,10 @@ namespace kx {
 
 UpgradeDialog::UpgradeDialog(const UpgradeQuestion& question, QWidget* parent)
     : QDialog(parent, Skin::DialogFlags()) {
-    const bool firmware = question.dialogId == 400;
-    std::string title = question.title.empty() ? LoadString(firmware ? 400 : 317) : question.title;
+    const bool firmware = question.dialogId == Str::NewFirmwareAvailable;
+    std::string title = question.title.empty() ? LoadString(firmware ? Str::NewFirmwareAvailable
+                                                                     : Str::NewVersionAvailable)
+                                               : question.title;
     std::string text = question.text.empty()
                            ? NamedString(firmware ? "UpgradeFirmwareText" : "UpgradeProgramText")
                            : question.text;
@@ -25,20 +29,20 @@ UpgradeDialog::UpgradeDialog(const UpgradeQuestion& question, QWidget* parent)
     setFont(Skin::Font(true));
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(Skin::Bitmap(348));
+    picture->setPixmap(Skin::Bitmap(Bmp::MessagePicture));
     picture->setFixedSize(50, 50);
     auto* message = new QLabel(FromCore(text), this);
     message->setTextFormat(Qt::PlainText);
     dontAsk_ = new QCheckBox(FromCore(NamedString("DontAskAgain")), this);
-    dontAsk_->setObjectName("1095");
+    dontAsk_->setObjectName(QString::number(Ctl::DontAskAgain));
     yes_ = new CSkinButton(this, kYes);
     yes_->setText(FromCore(NamedString("Yes")));
-    yes_->SetBitmaps(363, 363, 362);
+    yes_->SetBitmaps(Bmp::YesUp, Bmp::YesUp, Bmp::YesDown);
     yes_->SetState(1, false);
     yes_->setFixedSize(95, 22);
     no_ = new CSkinButton(this, kNo);
     no_->setText(FromCore(NamedString("No")));
-    no_->SetBitmaps(357, 357, 356);
+    no_->SetBitmaps(Bmp::NoUp, Bmp::NoUp, Bmp::NoDown);
     no_->SetState(1, false);
     no_->setFixedSize(95, 22);
 
