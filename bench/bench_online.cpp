@@ -158,15 +158,14 @@ int main() {
             PlatformFilter(odbcInfo.codesPlatformColumn, odbcInfo.codesPlatformValue);
         std::string savesFilter =
             PlatformFilter(odbcInfo.savesPlatformColumn, odbcInfo.savesPlatformValue);
-        connection.QueryFirstText("SELECT count(*) FROM " + odbcInfo.codesTable + codesFilter,
+        // Each table is counted in one statement, its rows and its distinct games together.
+        connection.QueryFirstText("SELECT count(*), count(DISTINCT " +
+                                      odbcInfo.codesGameNameColumn + ") FROM " +
+                                      odbcInfo.codesTable + codesFilter,
                                   text);
-        connection.QueryFirstText("SELECT count(*) FROM " + odbcInfo.savesTable + savesFilter,
-                                  text);
-        connection.QueryFirstText("SELECT count(DISTINCT " + odbcInfo.codesGameNameColumn +
-                                      ") FROM " + odbcInfo.codesTable + codesFilter,
-                                  text);
-        connection.QueryFirstText("SELECT count(DISTINCT " + odbcInfo.savesGameNameColumn +
-                                      ") FROM " + odbcInfo.savesTable + savesFilter,
+        connection.QueryFirstText("SELECT count(*), count(DISTINCT " +
+                                      odbcInfo.savesGameNameColumn + ") FROM " +
+                                      odbcInfo.savesTable + savesFilter,
                                   text);
         counts.push_back(Seconds(start));
     }

@@ -108,8 +108,9 @@ uint32_t DecimalCount(const std::string& text) {
     return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
-// The four statistics queries; false on a database error.
-bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics& statistics) {
+// The statistics' four counts, one statement at a time; false on a database error.
+bool CountDatabaseByParts(OdbcConnection& db, const VersionInfo& info,
+                          OnlineStatistics& statistics) {
     std::string codesFilter = PlatformFilter(info.codesPlatformColumn, info.codesPlatformValue);
     std::string savesFilter = PlatformFilter(info.savesPlatformColumn, info.savesPlatformValue);
     std::string text;
@@ -137,6 +138,44 @@ bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics
         return false;
     }
     statistics.gamesWithSaves = DecimalCount(text);
+    statistics.codesReported = true;
+    statistics.savesReported = true;
+    return true;
+}
+
+// One table's rows and distinct game names in one statement, which reads the table once for
+// both; false on a database error.
+bool CountTable(OdbcConnection& db, const std::string& table, const std::string& gameNameColumn,
+                const std::string& filter, uint32_t& rows, uint32_t& games) {
+    OdbcRecordset set(db, {32, 32}, 1);
+    if (!set.Open(FormatText("SELECT count(*), count(DISTINCT %s) FROM %s", gameNameColumn.c_str(),
+                             table.c_str()) +
+                  filter) ||
+        set.IsEOF()) {
+        return false;
+    }
+    rows = DecimalCount(std::string(set.Value(0, 0)));
+    games = DecimalCount(std::string(set.Value(0, 1)));
+    return true;
+}
+
+// The statistics' four counts; false on a database error. Each table is counted in one
+// statement; should that fail, the counts are taken one by one, so that the figures stored
+// before the failure and the reason reported are those of the statement that fails.
+bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics& statistics) {
+    uint32_t codes = 0, gamesWithCodes = 0, saves = 0, gamesWithSaves = 0;
+    if (!CountTable(db, info.codesTable, info.codesGameNameColumn,
+                    PlatformFilter(info.codesPlatformColumn, info.codesPlatformValue), codes,
+                    gamesWithCodes) ||
+        !CountTable(db, info.savesTable, info.savesGameNameColumn,
+                    PlatformFilter(info.savesPlatformColumn, info.savesPlatformValue), saves,
+                    gamesWithSaves)) {
+        return CountDatabaseByParts(db, info, statistics);
+    }
+    statistics.codes = codes;
+    statistics.saves = saves;
+    statistics.gamesWithCodes = gamesWithCodes;
+    statistics.gamesWithSaves = gamesWithSaves;
     statistics.codesReported = true;
     statistics.savesReported = true;
     return true;

@@ -386,6 +386,45 @@ TEST_F(OnlineSearchTest, UnsafeDatabaseSettingsAreRefusedBeforeConnecting) {
     }
 }
 
+// A count that fails ends the search with the database's reason; the figures counted before
+// the failing count are kept, the rest stay unknown.
+TEST_F(OnlineSearchTest, ACountThatFailsKeepsTheFiguresCountedBeforeIt) {
+    const std::string file =
+        test::OdbcVersionFile(test::SqliteConnectString(dbPath_), "GBA", "Any");
+    struct Case {
+        const char* replace;
+        const char* with;
+        uint32_t codes, saves, gamesWithCodes;
+    } cases[] = {
+        {"[ODBC_SAVES_TABLE]\n\"KX Saves\"", "[ODBC_SAVES_TABLE]\n\"KX Gone\"", 125, 0, 0},
+        {"[ODBC_CODES_GAMENAME_FIELD]\nGameName", "[ODBC_CODES_GAMENAME_FIELD]\nGone", 125, 3, 0},
+        {"[ODBC_SAVES_GAMENAME_FIELD]\nGameName", "[ODBC_SAVES_GAMENAME_FIELD]\nGone", 125, 3, 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.with);
+        std::string changed = file;
+        changed.replace(changed.find(c.replace), std::string(c.replace).size(), c.with);
+        info_.loaded = 0;
+        env_.PutVersionFile(changed);
+        for (std::atomic<uint32_t>* figure :
+             {&statistics_.codes, &statistics_.saves, &statistics_.gamesWithCodes,
+              &statistics_.gamesWithSaves}) {
+            figure->store(0);
+        }
+        SearchRequest request;
+        RunSearch(request, "", kSearchCodes);
+        EXPECT_TRUE(request.codesResults.Games().empty());
+        EXPECT_EQ(request.lastError.rfind("cannot count the online database: ", 0), 0u)
+            << request.lastError;
+        EXPECT_NE(request.lastError.find("Gone"), std::string::npos) << request.lastError;
+        EXPECT_EQ(statistics_.codes.load(), c.codes);
+        EXPECT_EQ(statistics_.saves.load(), c.saves);
+        EXPECT_EQ(statistics_.gamesWithCodes.load(), c.gamesWithCodes);
+        EXPECT_EQ(statistics_.gamesWithSaves.load(), 0u);
+        EXPECT_FALSE(statistics_.codesReported.load());
+    }
+}
+
 TEST_F(OnlineSearchTest, ProgramTooOldSearchesNothingButStillEnds) {
     env_.PutVersionFile(
         "[REQUIRED_APP_VERSION]\n0x102\n[CURRENT_APP_VERSION]\n0x103\n"
