@@ -1,6 +1,7 @@
 #include "codes/CodeFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -109,6 +110,21 @@ class ByteReader {
     bool SkipCodeLines(size_t count) {
         const char* p = data_.data() + pos_;
         const char* end = data_.data() + data_.size();
+        // Code lines are eight digits as a rule; where every line of the cheat is, their lengths
+        // lie at known places and are checked side by side instead of one after another.
+        if (std::endian::native == std::endian::little &&
+            count <= static_cast<size_t>(end - p) / kUsualLine) {
+            bool allUsual = true;
+            for (size_t k = 0; k < count; ++k) {
+                uint32_t length;
+                std::memcpy(&length, p + k * kUsualLine, 4);
+                allUsual &= length == kUsualLineDigits;
+            }
+            if (allUsual) {
+                pos_ += count * kUsualLine;
+                return true;
+            }
+        }
         for (size_t k = 0; k < count; ++k) {
             if (end - p < 4) {
                 return false;
@@ -139,6 +155,9 @@ class ByteReader {
     }
 
   private:
+    static constexpr uint32_t kUsualLineDigits = 8;
+    static constexpr size_t kUsualLine = 4 + kUsualLineDigits;
+
     std::string_view data_;
     size_t pos_ = 0;
 };
@@ -464,7 +483,35 @@ void AppendTerminated(std::string& out, std::string_view text) {
     out.push_back('\0');
 }
 
-void WriteCurrentLayout(const CodeLibrary& library, std::string& out) {
+// A save's bytes on their way out: gathered in `bytes` and, when there is a writer, handed to it
+// whenever a piece is full, so that a save never holds more than a piece of a large file.
+struct CodeFileOut {
+    static constexpr size_t kPieceBytes = size_t{1} << 20;
+
+    std::string bytes;
+    const PieceWriter* write = nullptr;
+    uint64_t total = 0;
+    bool failed = false;
+
+    // Called between games, where a piece may end.
+    void GameWritten() {
+        if (write != nullptr && bytes.size() >= kPieceBytes) {
+            Flush();
+        }
+    }
+
+    bool Flush() {
+        total += bytes.size();
+        if (write != nullptr && !failed && !bytes.empty()) {
+            failed = !(*write)(bytes);
+            bytes.clear();
+        }
+        return !failed;
+    }
+};
+
+void WriteCurrentLayout(const CodeLibrary& library, CodeFileOut& file) {
+    std::string& out = file.bytes;
     AppendPrefixed(out, kCurrentMagic);
     AppendU32(out, 0);
     out.append(8, '\0');
@@ -481,11 +528,16 @@ void WriteCurrentLayout(const CodeLibrary& library, std::string& out) {
             AppendU32(out, static_cast<uint32_t>(cheat.CodeCount()));
             out.append(cheat.CodeBytes());  // already in this layout's encoding
         }
+        file.GameWritten();
+        if (file.failed) {
+            return;
+        }
     }
 }
 
-void WriteOldLayout(const CodeLibrary& library, std::string& out,
+void WriteOldLayout(const CodeLibrary& library, CodeFileOut& file,
                     std::vector<std::string>* truncations) {
+    std::string& out = file.bytes;
     out.append(kOldMagic);
     AppendU32(out, static_cast<uint32_t>(library.GameCount()));
     for (size_t g = 0; g < library.GameCount(); ++g) {
@@ -522,7 +574,21 @@ void WriteOldLayout(const CodeLibrary& library, std::string& out,
                 AppendU32BigEndian(out, ParseCodeWord(code));
             }
         }
+        file.GameWritten();
+        if (file.failed) {
+            return;
+        }
     }
+}
+
+void WriteLayout(const CodeLibrary& library, CodeFileLayout layout, CodeFileOut& file,
+                 std::vector<std::string>* truncations) {
+    if (layout == CodeFileLayout::Old) {
+        WriteOldLayout(library, file, truncations);
+    } else {
+        WriteCurrentLayout(library, file);
+    }
+    file.Flush();
 }
 
 }  // namespace
@@ -593,7 +659,6 @@ CodeFileStatus ReadCodeFileBytes(const std::shared_ptr<const std::string>& bytes
 
 std::string WriteCodeFileBytes(const CodeLibrary& library, CodeFileLayout layout,
                                std::vector<std::string>* truncations) {
-    std::string out;
     size_t estimate = 32;
     for (size_t g = 0; g < library.GameCount(); ++g) {
         GameView game = library.Game(g);
@@ -603,13 +668,10 @@ std::string WriteCodeFileBytes(const CodeLibrary& library, CodeFileLayout layout
             estimate += 16 + cheat.Name().size() + cheat.Notes().size() + cheat.CodeCount() * 12;
         }
     }
-    out.reserve(estimate);
-    if (layout == CodeFileLayout::Old) {
-        WriteOldLayout(library, out, truncations);
-    } else {
-        WriteCurrentLayout(library, out);
-    }
-    return out;
+    CodeFileOut file;
+    file.bytes.reserve(estimate);
+    WriteLayout(library, layout, file, truncations);
+    return std::move(file.bytes);
 }
 
 bool LoadCodeFile(CodeLibrary& library, const std::string& path) {
@@ -640,15 +702,23 @@ bool LoadCodeFile(CodeLibrary& library, const std::string& path) {
 
 bool SaveCodeFile(CodeLibrary& library, const std::string& path) {
     std::vector<std::string> truncations;
-    std::string bytes = WriteCodeFileBytes(library, LayoutForPath(path), &truncations);
-    if (!WriteFileAtomically(path, bytes)) {
+    CodeFileOut file;
+    // Written a piece at a time: a fresh buffer the size of a large file would cost the save
+    // far more in page faults than the file's own write.
+    bool written = WriteFileAtomically(path, [&](const PieceWriter& write) {
+        file.write = &write;
+        file.bytes.reserve(CodeFileOut::kPieceBytes * 2);
+        WriteLayout(library, LayoutForPath(path), file, &truncations);
+        return !file.failed;
+    });
+    if (!written) {
         ShowMessage(FormatText(LoadString(Str::CantWriteCodeFile).c_str(), path.c_str()));
         return false;
     }
     for (const std::string& text : truncations) {
         ShowMessage(text);
     }
-    library.fileBytes = static_cast<uint32_t>(bytes.size());
+    library.fileBytes = static_cast<uint32_t>(file.total);
     return true;
 }
 

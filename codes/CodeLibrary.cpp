@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codes/CheatAdder.h"
+#include "platform/LargePages.h"
 #include "platform/Win1252.h"
 
 namespace kx {
@@ -221,8 +222,22 @@ TextRef CodeLibrary::Store(std::string_view text) {
         throw std::length_error("code library text");
     }
     ref.at = static_cast<uint32_t>(append_.size()) | kAppendBit;
+    MakeAppendRoom(text.size());
     append_.append(text);
     return ref;
+}
+
+void CodeLibrary::MakeAppendRoom(size_t more) {
+    if (append_.capacity() - append_.size() >= more) {
+        return;
+    }
+    // Grown by doubling as a string would, but into a buffer advised first: a search that keeps
+    // every cheat of a large database gathers tens of megabytes here.
+    std::string grown;
+    grown.reserve(std::max(append_.capacity() * 2, append_.size() + more));
+    AdviseLargePages(grown.data(), grown.capacity());
+    grown.append(append_);
+    append_.swap(grown);
 }
 
 CheatRecord CodeLibrary::StoreCheat(const Incoming& cheat) {
@@ -523,35 +538,46 @@ namespace {
 // RemoveCheat's view of one game during DeleteCheckedCheats: its cheats ordered by folded name,
 // then position, so that the cheats of one name form a run whose last live entry is the one
 // RemoveCheat would take. Removing always takes that last entry, so each run shrinks from its
-// end like a stack.
+// end like a stack. Names are folded once, so sorting and searching compare plain bytes (which
+// order exactly as CompareNoCase does); one object serves game after game.
 class RemovalStacks {
   public:
-    explicit RemovalStacks(GameView game) : game_(game) {
-        order_.resize(game.CheatCount());
-        for (uint32_t i = 0; i < order_.size(); ++i) {
+    void Reset(GameView game) {
+        size_t count = game.CheatCount();
+        folded_.clear();
+        spans_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            FoldName(game.CheatAt(i).Name(), scratch_);
+            spans_[i] = {static_cast<uint32_t>(folded_.size()),
+                         static_cast<uint32_t>(scratch_.size())};
+            folded_.append(scratch_);
+        }
+        order_.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
             order_[i] = i;
         }
-        std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-            return CompareNoCase(NameAt(a), NameAt(b)) < 0;
-        });
-        end_.assign(order_.size(), kUntouched);
-        removed_.assign(order_.size(), 0);
-        live_ = order_.size();
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](uint32_t a, uint32_t b) { return Key(a) < Key(b); });
+        end_.assign(count, kUntouched);
+        removed_.assign(count, 0);
+        live_ = count;
     }
 
     // The position of the cheat RemoveCheat would remove for this name, now marked removed;
     // false when the game holds no live cheat of that name.
     bool TakeLast(std::string_view name, uint32_t& position) {
-        auto less = [&](uint32_t a, std::string_view b) { return CompareNoCase(NameAt(a), b) < 0; };
-        auto first = std::lower_bound(order_.begin(), order_.end(), name, less);
-        if (first == order_.end() || !EqualsNoCase(NameAt(*first), name)) {
+        FoldName(name, scratch_);
+        std::string_view key = scratch_;
+        auto first = std::lower_bound(order_.begin(), order_.end(), key,
+                                      [&](uint32_t a, std::string_view b) { return Key(a) < b; });
+        if (first == order_.end() || Key(*first) != key) {
             return false;
         }
         size_t lo = static_cast<size_t>(first - order_.begin());
         size_t top = end_[lo];
         if (top == kUntouched) {
             top = lo;
-            while (top < order_.size() && EqualsNoCase(NameAt(order_[top]), name)) {
+            while (top < order_.size() && Key(order_[top]) == key) {
                 ++top;
             }
         }
@@ -569,15 +595,62 @@ class RemovalStacks {
     const std::vector<char>& Removed() const { return removed_; }
 
   private:
-    std::string_view NameAt(uint32_t i) const { return game_.CheatAt(i).Name(); }
+    std::string_view Key(uint32_t i) const {
+        return std::string_view(folded_).substr(spans_[i].first, spans_[i].second);
+    }
 
     static constexpr uint32_t kUntouched = UINT32_MAX;
-    GameView game_;
+    std::string folded_;
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // of each cheat's name in folded_
+    std::string scratch_;
     std::vector<uint32_t> order_;
     std::vector<uint32_t> end_;  // per run start: one past its last live entry
     std::vector<char> removed_;
     size_t live_ = 0;
 };
+
+// The library's games grouped by folded name: each group's members in library order.
+std::vector<std::vector<uint32_t>> GamesByFoldedName(const CodeLibrary& library) {
+    std::string folded;
+    std::string scratch;
+    std::vector<std::pair<uint32_t, uint32_t>> spans(library.GameCount());
+    for (size_t g = 0; g < spans.size(); ++g) {
+        FoldName(library.Game(g).Name(), scratch);
+        spans[g] = {static_cast<uint32_t>(folded.size()), static_cast<uint32_t>(scratch.size())};
+        folded.append(scratch);
+    }
+    auto key = [&](uint32_t g) {
+        return std::string_view(folded).substr(spans[g].first, spans[g].second);
+    };
+    std::vector<uint32_t> order(spans.size());
+    for (uint32_t g = 0; g < order.size(); ++g) {
+        order[g] = g;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    std::vector<std::vector<uint32_t>> groups;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || key(order[i]) != key(order[i - 1])) {
+            groups.emplace_back();
+        }
+        groups.back().push_back(order[i]);
+    }
+    return groups;
+}
+
+void KeepUnremoved(GameRecord& game, const std::vector<char>& removed) {
+    std::vector<CheatRecord>& cheats = game.cheats;
+    size_t kept = 0;
+    for (size_t i = 0; i < cheats.size(); ++i) {
+        if (!removed[i]) {
+            cheats[kept++] = cheats[i];
+        }
+    }
+    if (kept != cheats.size()) {
+        cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(kept), cheats.end());
+        game.cache.index.reset();
+    }
+}
 
 }  // namespace
 
@@ -587,62 +660,45 @@ void DeleteCheckedCheats(CodeLibrary& library) {
     // remaining game of a name (ignoring case), so games are taken by groups of one folded name,
     // and within a game the cheat it removes is found through RemovalStacks.
     std::vector<GameRecord>& games = library.games_;
-    std::unordered_map<std::string, std::vector<size_t>> groups;
-    bool anyChecked = false;
-    for (size_t g = 0; g < games.size(); ++g) {
-        const std::vector<CheatRecord>& cheats = games[g].cheats;
-        bool checked = std::any_of(cheats.begin(), cheats.end(),
-                                   [](const CheatRecord& cheat) { return cheat.checked == 1; });
-        anyChecked = anyChecked || checked;
-        groups[ToLower1252(library.Text(games[g].name))].push_back(g);
-    }
+    auto isChecked = [](const CheatRecord& cheat) { return cheat.checked == 1; };
+    bool anyChecked = std::any_of(games.begin(), games.end(), [&](const GameRecord& game) {
+        return std::any_of(game.cheats.begin(), game.cheats.end(), isChecked);
+    });
     if (anyChecked) {
         std::vector<char> gameRemoved(games.size(), 0);
-        std::vector<std::unique_ptr<RemovalStacks>> stacks(games.size());
-        for (auto& [folded, members] : groups) {
-            std::vector<std::string_view> names;  // the checked cheats' names, in library order
-            for (size_t g : members) {
+        RemovalStacks stacks;
+        std::vector<std::string_view> names;  // a group's checked cheats' names, in library order
+        for (const std::vector<uint32_t>& members : GamesByFoldedName(library)) {
+            names.clear();
+            for (uint32_t g : members) {
                 for (const CheatRecord& cheat : games[g].cheats) {
-                    if (cheat.checked == 1) {
+                    if (isChecked(cheat)) {
                         names.push_back(library.Text(cheat.name));
                     }
                 }
             }
             size_t current = 0;  // the group's first remaining game
+            bool started = false;
             for (std::string_view name : names) {
                 if (current == members.size()) {
                     break;  // no game of this name is left
                 }
-                size_t g = members[current];
-                if (!stacks[g]) {
-                    stacks[g] = std::make_unique<RemovalStacks>(library.Game(g));
+                if (!started) {
+                    stacks.Reset(library.Game(members[current]));
+                    started = true;
                 }
                 uint32_t position = 0;
-                bool wasOnly = stacks[g]->Live() == 1;
-                if (stacks[g]->TakeLast(name, position) && wasOnly) {
-                    gameRemoved[g] = 1;
+                bool wasOnly = stacks.Live() == 1;
+                if (stacks.TakeLast(name, position) && wasOnly) {
+                    gameRemoved[members[current]] = 1;
                     ++current;
+                    started = false;
                 }
             }
-        }
-        for (size_t g = 0; g < games.size(); ++g) {
-            if (!stacks[g] || gameRemoved[g]) {
-                continue;
-            }
-            const std::vector<char>& removed = stacks[g]->Removed();
-            std::vector<CheatRecord>& cheats = games[g].cheats;
-            size_t kept = 0;
-            for (size_t i = 0; i < cheats.size(); ++i) {
-                if (!removed[i]) {
-                    cheats[kept++] = cheats[i];
-                }
-            }
-            if (kept != cheats.size()) {
-                cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(kept), cheats.end());
-                games[g].cache.index.reset();
+            if (started) {
+                KeepUnremoved(games[members[current]], stacks.Removed());
             }
         }
-        stacks.clear();
         size_t kept = 0;
         for (size_t g = 0; g < games.size(); ++g) {
             if (!gameRemoved[g]) {

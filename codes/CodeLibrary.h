@@ -254,6 +254,7 @@ class CodeLibrary {
     // A reference to this text: where it already is in the library's bytes, else a copy at the
     // end of the append area.
     TextRef Store(std::string_view text);
+    void MakeAppendRoom(size_t more);
     CheatRecord StoreCheat(const Incoming& cheat);
     // Index of the first game whose name equals this one ignoring case, or GameCount().
     size_t FindGame(std::string_view name) const;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/LargePages.h"
 #include "platform/Paths.h"
 #include "platform/UnreadableFile.h"
 
@@ -134,7 +135,8 @@ void SyncFolder(const std::string& folder) {
 }
 
 // A fresh temporary file beside target holding the bytes, synced; empty on failure.
-std::string WriteTemporaryBeside(const std::string& target, std::string_view bytes, bool keepMode) {
+std::string WriteTemporaryBeside(const std::string& target, const FileProducer& produce,
+                                 bool keepMode) {
     std::string folder = FolderOf(target);
     RemoveStaleTemporaryFiles(folder);
     std::string temp;
@@ -154,7 +156,8 @@ std::string WriteTemporaryBeside(const std::string& target, std::string_view byt
     if (keepMode && ::stat(target.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok =
+        produce([fd](std::string_view piece) { return WriteAll(fd, piece); }) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -203,8 +206,12 @@ std::string WriteTargetOf(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    return WriteFileAtomically(path, [bytes](const PieceWriter& write) { return write(bytes); });
+}
+
+bool WriteFileAtomically(const std::string& path, const FileProducer& produce) {
     std::string target = WriteTargetOf(path);
-    std::string temp = WriteTemporaryBeside(target, bytes, true);
+    std::string temp = WriteTemporaryBeside(target, produce, true);
     if (temp.empty()) {
         return false;
     }
@@ -220,7 +227,8 @@ NewFileResult WriteNewFileAtomically(const std::string& path, std::string_view b
     if (PathTaken(path)) {
         return NewFileResult::kTaken;  // spares the write; the rename below still decides
     }
-    std::string temp = WriteTemporaryBeside(path, bytes, false);
+    std::string temp = WriteTemporaryBeside(
+        path, [bytes](const PieceWriter& write) { return write(bytes); }, false);
     if (temp.empty()) {
         return NewFileResult::kFailed;
     }
@@ -284,6 +292,8 @@ ReadFileStatus ReadRegularFile(const std::string& path, std::string& bytes, uint
     // a file that grows meanwhile is read on to its end.
     size_t expected = static_cast<size_t>(info.st_size);
     bytes.clear();
+    bytes.reserve(expected);
+    AdviseLargePages(bytes.data(), expected);
     bytes.resize(expected);
     size_t done = 0;
     while (done < expected) {

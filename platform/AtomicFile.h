@@ -10,6 +10,7 @@
 // After the rename the folder itself is synced, so the new name survives a power cut.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,13 @@ namespace kx {
 
 // Writes all bytes to path atomically; false (and the old file untouched) on any failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The same for a file handed over in pieces, so that a large one never has to be held whole:
+// produce passes each piece in order to the writer it is given, and returns false (as it must
+// when a piece's write does) to give up, leaving the old file untouched.
+using PieceWriter = std::function<bool(std::string_view piece)>;
+using FileProducer = std::function<bool(const PieceWriter& write)>;
+bool WriteFileAtomically(const std::string& path, const FileProducer& produce);
 
 enum class NewFileResult {
     kWritten,

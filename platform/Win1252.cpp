@@ -50,9 +50,7 @@ std::optional<unsigned char> ByteOf(char32_t cp) {
     return std::nullopt;
 }
 
-}  // namespace
-
-unsigned char LowerChar1252(unsigned char c) {
+constexpr unsigned char LowerByRule(unsigned char c) {
     if (c >= 'A' && c <= 'Z') {
         return static_cast<unsigned char>(c + 32);
     }
@@ -71,6 +69,21 @@ unsigned char LowerChar1252(unsigned char c) {
         default:
             return c;
     }
+}
+
+// Looked up by every name comparison, sort and search of the program, so by table.
+constexpr std::array<unsigned char, 256> kLowerTable = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<size_t>(c)] = LowerByRule(static_cast<unsigned char>(c));
+    }
+    return table;
+}();
+
+}  // namespace
+
+unsigned char LowerChar1252(unsigned char c) {
+    return kLowerTable[c];
 }
 
 unsigned char UpperChar1252(unsigned char c) {
@@ -97,7 +110,7 @@ unsigned char UpperChar1252(unsigned char c) {
 std::string ToLower1252(std::string_view text) {
     std::string out(text);
     for (char& ch : out) {
-        ch = static_cast<char>(LowerChar1252(static_cast<unsigned char>(ch)));
+        ch = static_cast<char>(kLowerTable[static_cast<unsigned char>(ch)]);
     }
     return out;
 }
@@ -105,8 +118,8 @@ std::string ToLower1252(std::string_view text) {
 int CompareNoCase(std::string_view a, std::string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
-        int ca = LowerChar1252(static_cast<unsigned char>(a[i]));
-        int cb = LowerChar1252(static_cast<unsigned char>(b[i]));
+        int ca = kLowerTable[static_cast<unsigned char>(a[i])];
+        int cb = kLowerTable[static_cast<unsigned char>(b[i])];
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codes/CheatAdder.h"
 #include "codes/CodeFile.h"
 #include "codes/CodeLibrary.h"
 #include "res/Strings.h"
@@ -414,6 +415,45 @@ TEST_F(CodeFileTest, FailedWriteShows263AndKeepsTheOldFile) {
         ++files;
     }
     EXPECT_EQ(files, 1u);  // no temporary file left beside it
+}
+
+// A large library is written a piece at a time; the file is still exactly the bytes of the
+// layout, and a disk that fills after the first pieces still leaves the old file whole.
+TEST_F(CodeFileTest, LargeLibrariesAreWrittenInPiecesExactly) {
+    CodeLibrary library;
+    CheatAdder adder(library);
+    for (int g = 0; g < 6000; ++g) {
+        for (int c = 0; c < 20; ++c) {
+            adder.Add("Game " + std::to_string(g),
+                      MakeCheat("Cheat " + std::to_string(c), {"0123abcd", "00000001"},
+                                c % 4 == 0 ? "Hold L" : ""));
+        }
+    }
+    for (const char* name : {"big.qbc", "big.kxc"}) {
+        std::string path = dir_.File(name);
+        std::string expected = WriteCodeFileBytes(library, LayoutForPath(path));
+        ASSERT_GT(expected.size(), 2u << 20) << name;  // more than two pieces
+        ASSERT_TRUE(library.SaveCodeFile(path)) << name;
+        EXPECT_TRUE(ReadFileOrEmpty(path) == expected) << name;
+        EXPECT_EQ(library.fileBytes, expected.size()) << name;
+    }
+
+    std::string target = dir_.File("db.qbc");
+    WriteFileOrFail(target, kExampleCurrent);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {(5u << 20) / 2, (5u << 20) / 2};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        prompt_.Clear();
+        bool saved = library.SaveCodeFile(target);
+        ::_exit(!saved && prompt_.Texts().size() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFileOrEmpty(target), kExampleCurrent);
 }
 
 }  // namespace
