@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "codes/CheatAdder.h"
+#include "codes/CodeLibrary.h"
 #include "online/DatabaseFile.h"
 #include "online/OdbcConnection.h"
 #include "online/OdbcRecordset.h"
@@ -117,6 +119,31 @@ int main() {
                 Median(typical) * 1000);
     std::printf("file search '' (%zu cheats found): %.1f ms\n", allFound,
                 Median(everything) * 1000);
+
+    // What the all-matching search cannot do without: adding every cheat it finds to its
+    // results under the library's rules (duplicates, merged names), timed here from memory, with
+    // no network and no parsing.
+    std::vector<std::pair<const std::string*, Cheat>> found;
+    for (const DbCodesGame& game : games) {
+        for (const DbCheat& cheat : game.cheats) {
+            found.emplace_back(&game.name,
+                               Cheat{cheat.name, 0, cheat.flags & 1u, cheat.codes, cheat.notes});
+        }
+    }
+    std::vector<double> adding;
+    for (int run = 0; run < 5; ++run) {
+        CodeLibrary results;  // freed after the timing, as the search's results are
+        auto start = Clock::now();
+        CheatAdder adder(results);
+        for (const auto& [game, cheat] : found) {
+            adder.Add(*game, cheat);
+        }
+        adding.push_back(Seconds(start));
+    }
+    std::printf(
+        "floor of the all-matching search: adding its %zu cheats from memory %.1f ms = "
+        "%.2f x the fetch\n",
+        found.size(), Median(adding) * 1000, Median(adding) / base);
 
     // ODBC: 100,000 rows.
     std::string db = root + "/maker.db";
