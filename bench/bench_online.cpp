@@ -121,29 +121,38 @@ int main() {
                 Median(everything) * 1000);
 
     // What the all-matching search cannot do without: adding every cheat it finds to its
-    // results under the library's rules (duplicates, merged names), timed here from memory, with
-    // no network and no parsing.
-    std::vector<std::pair<const std::string*, Cheat>> found;
-    for (const DbCodesGame& game : games) {
-        for (const DbCheat& cheat : game.cheats) {
-            found.emplace_back(&game.name,
-                               Cheat{cheat.name, 0, cheat.flags & 1u, cheat.codes, cheat.notes});
+    // results under the library's rules (repeats, merged names), a game at a time as the search
+    // does, timed here from memory, with no network and no parsing.
+    std::vector<std::vector<std::string>> storedCodes(games.size());
+    std::vector<std::vector<CheatAdder::EncodedCheat>> found(games.size());
+    size_t foundCount = 0;
+    for (size_t g = 0; g < games.size(); ++g) {
+        for (const DbCheat& cheat : games[g].cheats) {
+            EncodeCodes(cheat.codes, storedCodes[g].emplace_back());
+        }
+        for (size_t c = 0; c < games[g].cheats.size(); ++c) {
+            const DbCheat& cheat = games[g].cheats[c];
+            found[g].push_back({cheat.name, cheat.notes, storedCodes[g][c],
+                                static_cast<uint32_t>(cheat.codes.size()), cheat.flags & 1u});
+            ++foundCount;
         }
     }
     std::vector<double> adding;
+    std::vector<uint32_t> addedTo;
     for (int run = 0; run < 5; ++run) {
         CodeLibrary results;  // freed after the timing, as the search's results are
+        addedTo.clear();
         auto start = Clock::now();
         CheatAdder adder(results);
-        for (const auto& [game, cheat] : found) {
-            adder.Add(*game, cheat);
+        for (size_t g = 0; g < games.size(); ++g) {
+            adder.AddGame(games[g].name, found[g], addedTo);
         }
         adding.push_back(Seconds(start));
     }
     std::printf(
         "floor of the all-matching search: adding its %zu cheats from memory %.1f ms = "
         "%.2f x the fetch\n",
-        found.size(), Median(adding) * 1000, Median(adding) / base);
+        foundCount, Median(adding) * 1000, Median(adding) / base);
 
     // ODBC: 100,000 rows.
     std::string db = root + "/maker.db";

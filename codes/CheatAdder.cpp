@@ -100,4 +100,50 @@ void CheatAdder::AddGame(std::string_view gameName, std::vector<Cheat>&& cheats)
     }
 }
 
+void CheatAdder::AddGame(std::string_view gameName, const std::vector<EncodedCheat>& cheats,
+                         std::vector<uint32_t>& addedTo) {
+    std::string_view game = CutCodeName(gameName);
+    if (game.empty() || cheats.empty()) {
+        return;
+    }
+    auto incoming = [](const EncodedCheat& cheat, std::string_view name) {
+        return CodeLibrary::Incoming{name, cheat.notes, cheat.codeBytes, cheat.codeCount,
+                                     cheat.flags};
+    };
+    if (FindGame(game) < library_.GameCount()) {
+        for (const EncodedCheat& cheat : cheats) {
+            AddCheatOutcome outcome = AddIncoming(gameName, incoming(cheat, cheat.name), 0);
+            if (outcome == AddCheatOutcome::AddedToGame) {
+                addedTo.push_back(static_cast<uint32_t>(lastGameIndex_));
+            }
+        }
+        return;
+    }
+    std::vector<CheatRecord> records;
+    records.reserve(cheats.size());
+    repeats_.Clear();
+    for (const EncodedCheat& cheat : cheats) {
+        std::string_view name = CutCodeName(cheat.name);
+        if (name.empty()) {
+            continue;  // AddCheat rejects it
+        }
+        records.push_back(library_.StoreCheat(incoming(cheat, name)));
+        repeats_.Note(name.size(), cheat.codeCount, cheat.codeBytes);
+    }
+    if (records.empty()) {
+        return;
+    }
+    repeats_.Drop(library_, records);
+    lastGameName_.assign(game);
+    std::vector<GameRecord>& games = library_.games_;
+    GameRecord& added = games.emplace_back();
+    added.name = library_.Store(lastGameName_);
+    added.cheats = std::move(records);
+    lastGameIndex_ = games.size() - 1;
+    haveLast_ = true;
+    FoldName(lastGameName_, folded_);
+    gameByFoldedName_.emplace(folded_, lastGameIndex_);
+    addedTo.insert(addedTo.end(), added.cheats.size(), static_cast<uint32_t>(lastGameIndex_));
+}
+
 }  // namespace kx

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codes/CodeLibrary.h"
+#include "codes/RepeatedCheats.h"
 
 namespace kx {
 
@@ -29,6 +30,22 @@ class CheatAdder {
     // Add for every cheat of the vector, in order, all under one game name.
     void AddGame(std::string_view gameName, std::vector<Cheat>&& cheats);
 
+    // A cheat whose code lines are already in their stored form (EncodeCodes); its texts lie
+    // anywhere but in this library.
+    struct EncodedCheat {
+        std::string_view name;
+        std::string_view notes;
+        std::string_view codeBytes;
+        uint32_t codeCount = 0;
+        uint32_t flags = 0;
+    };
+
+    // Add for every cheat, in order, all under one game name, with the same result. A game new
+    // to the library takes its cheats whole, less the repeats among them, without a test per
+    // cheat. The library's index of the game is appended to addedTo once per cheat added.
+    void AddGame(std::string_view gameName, const std::vector<EncodedCheat>& cheats,
+                 std::vector<uint32_t>& addedTo);
+
     // The library's index of the game the last added cheat went to.
     size_t LastGameIndex() const { return lastGameIndex_; }
 
@@ -42,6 +59,7 @@ class CheatAdder {
     std::unordered_map<std::string, size_t> gameByFoldedName_;
     std::string folded_;  // scratch for look-ups, so that they allocate nothing
     std::string codes_;   // scratch: a value cheat's code lines, encoded
+    RepeatedCheats repeats_;
     // Consecutive cheats usually share their game; the last one found is kept by its exact bytes.
     std::string lastGameName_;
     size_t lastGameIndex_ = 0;

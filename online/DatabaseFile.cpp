@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codes/CodeFile.h"
+#include "codes/CodeLibrary.h"
 
 namespace kx {
 namespace {
@@ -32,6 +33,16 @@ void PutHeader(std::string& out, const char (&magic)[12], uint32_t version, uint
 }
 
 }  // namespace
+
+void AppendStoredCodeLine(std::string& out, uint32_t word) {
+    static const char kDigits[] = "0123456789abcdef";
+    char line[8];
+    for (int i = 7; i >= 0; --i) {
+        line[i] = kDigits[word & 0xF];
+        word >>= 4;
+    }
+    AppendEncodedCode(out, std::string_view(line, sizeof line));
+}
 
 std::string CodeLineFromWord(uint32_t word) {
     static const char kDigits[] = "0123456789abcdef";

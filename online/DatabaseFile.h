@@ -52,6 +52,33 @@ struct DbHeader {
 
 // "%8.8lx" of a code word.
 std::string CodeLineFromWord(uint32_t word);
+// The same line appended in a code library's stored form (EncodeCodes).
+void AppendStoredCodeLine(std::string& out, uint32_t word);
+
+// Most bytes one game record may take once read whole; a larger one marks a broken file.
+inline constexpr size_t kDbMaxGameBytes = size_t{1} << 30;
+
+// A codes game's entries as a search keeps them: names, notes and code lines one after another
+// in `text` (code lines in a code library's stored form), so that reading a kept game allocates
+// nothing once the buffers have grown.
+struct DbCodesEntries {
+    struct Entry {
+        uint32_t nameAt = 0;
+        uint32_t nameLength = 0;
+        uint32_t notesAt = 0;
+        uint32_t notesLength = 0;
+        uint32_t codesAt = 0;
+        uint32_t codesLength = 0;
+        uint32_t codeCount = 0;
+        uint32_t flags = 0;  // bit 0: the cheat's on flag
+    };
+    std::string text;
+    std::vector<Entry> entries;
+
+    std::string_view Text(uint32_t at, uint32_t length) const {
+        return std::string_view(text).substr(at, length);
+    }
+};
 
 // Whole files, as the maker publishes them.
 std::string WriteCodesDatabase(const std::vector<DbCodesGame>& games, uint32_t version);
@@ -120,6 +147,40 @@ class DatabaseFileReader {
         return true;
     }
 
+    // The rest of a kept game record after its name, read flat.
+    bool ReadCodesEntries(DbCodesEntries& out) {
+        uint32_t count = 0;
+        if (!ReadWord(count)) {
+            return false;
+        }
+        out.text.clear();
+        out.entries.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            DbCodesEntries::Entry entry;
+            uint32_t word = 0;
+            if (!AppendString(out.text, entry.nameAt, entry.nameLength) ||
+                !AppendString(out.text, entry.notesAt, entry.notesLength) || !ReadWord(word)) {
+                return false;
+            }
+            entry.flags = word >> 31;
+            entry.codeCount = word & 0x7FFF;
+            entry.codesAt = static_cast<uint32_t>(out.text.size());
+            for (uint32_t k = 0; k < entry.codeCount; ++k) {
+                uint32_t code = 0;
+                if (!ReadWord(code)) {
+                    return false;
+                }
+                AppendStoredCodeLine(out.text, code);
+            }
+            if (out.text.size() > kDbMaxGameBytes) {
+                return false;
+            }
+            entry.codesLength = static_cast<uint32_t>(out.text.size() - entry.codesAt);
+            out.entries.push_back(entry);
+        }
+        return true;
+    }
+
     bool ReadSavesEntries(DbSavesGame& game, bool keep) {
         uint32_t count = 0;
         if (!ReadWord(count)) {
@@ -171,6 +232,25 @@ class DatabaseFileReader {
         }
         value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        return true;
+    }
+
+    // A string appended to text, where it lands noted; it grows only as its bytes arrive.
+    bool AppendString(std::string& text, uint32_t& at, uint32_t& length) {
+        if (!ReadWord(length) || length > kDbMaxStringBytes || text.size() > kDbMaxGameBytes) {
+            return false;
+        }
+        at = static_cast<uint32_t>(text.size());
+        uint32_t left = length;
+        while (left > 0) {
+            uint32_t piece = left < 65536 ? left : 65536;
+            size_t old = text.size();
+            text.resize(old + piece);
+            if (!source_.ReadExact(text.data() + old, piece)) {
+                return false;
+            }
+            left -= piece;
+        }
         return true;
     }
 

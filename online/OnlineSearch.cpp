@@ -398,6 +398,9 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
         statistics.savesReported = true;
     }
     Game game;
+    // A kept codes game, read flat, and its cheats as the adder takes them.
+    DbCodesEntries kept;
+    std::vector<CheatAdder::EncodedCheat> encoded;
     for (uint32_t g = 0; g < header.games; ++g) {
         if (TakeRestart(request, localText)) {
             localText = ToLower1252(localText);
@@ -414,7 +417,7 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
         bool match = ToLower1252(game.name).find(localText) != std::string::npos;
         bool complete;
         if constexpr (std::is_same_v<Game, DbCodesGame>) {
-            complete = reader.ReadCodesEntries(game, match);
+            complete = match ? reader.ReadCodesEntries(kept) : reader.ReadCodesEntries(game, false);
         } else {
             complete = reader.ReadSavesEntries(game, match);
         }
@@ -425,14 +428,15 @@ bool ReadDatabaseFile(SearchRequest& request, HttpStream& file, int32_t kind,
         if (match) {
             std::lock_guard<std::mutex> guard(request.resultsLock);
             if constexpr (std::is_same_v<Game, DbCodesGame>) {
-                size_t expected = game.cheats.size();
-                for (DbCheat& cheat : game.cheats) {
-                    AddCheatResult(request, adder, game.name,
-                                   Cheat{std::move(cheat.name), 0, cheat.flags & 1u,
-                                         std::move(cheat.codes), std::move(cheat.notes)},
-                                   expected);
-                    expected = 0;
+                encoded.clear();
+                for (const DbCodesEntries::Entry& entry : kept.entries) {
+                    encoded.push_back(
+                        CheatAdder::EncodedCheat{kept.Text(entry.nameAt, entry.nameLength),
+                                                 kept.Text(entry.notesAt, entry.notesLength),
+                                                 kept.Text(entry.codesAt, entry.codesLength),
+                                                 entry.codeCount, entry.flags & 1u});
                 }
+                adder.AddGame(game.name, encoded, request.codesAddedTo);
             } else {
                 SaveEntry entry;
                 for (DbSave& save : game.saves) {

@@ -336,5 +336,59 @@ TEST(CodeLibraryModelTest, EveryOperationKeepsTheLibraryEqualToTheModel) {
     }
 }
 
+// Whole games handed to the adder at once (as the online search keeps them): a game new to the
+// library takes its cheats less the repeats among them, a game it holds takes them one by one,
+// and the game of every cheat added is reported in order.
+TEST(CodeLibraryModelTest, WholeGamesThroughTheAdderEqualTheModel) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        CodeLibrary library;
+        Games model;
+        for (size_t i = random() % 30; i > 0; --i) {
+            std::string game = RandomGame(random, false);
+            Cheat cheat = RandomCheat(random);
+            ModelAdd(model, game, cheat);
+            library.AddCheat(game, cheat);
+        }
+        CheatAdder adder(library);
+        std::vector<uint32_t> addedTo;
+        std::vector<uint32_t> expectedTo;
+        for (int batch = 0; batch < 12; ++batch) {
+            std::string game = RandomGame(random, round % 2 == 0);
+            // Past the number of cheats whose keys are compared pair by pair, now and then.
+            size_t count = random() % 4 == 0 ? 40 + random() % 60 : random() % 12;
+            std::vector<Cheat> cheats;
+            std::vector<std::string> codeBytes(count);
+            std::vector<CheatAdder::EncodedCheat> encoded;
+            for (size_t i = 0; i < count; ++i) {
+                cheats.push_back(RandomCheat(random));
+                EncodeCodes(cheats[i].codes, codeBytes[i]);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                encoded.push_back({cheats[i].name, cheats[i].notes, codeBytes[i],
+                                   static_cast<uint32_t>(cheats[i].codes.size()), cheats[i].flags});
+                size_t before = 0;
+                for (const CodeGame& g : model) {
+                    before += g.cheats.size();
+                }
+                ModelAdd(model, game, cheats[i]);
+                size_t after = 0;
+                for (const CodeGame& g : model) {
+                    after += g.cheats.size();
+                }
+                if (after > before) {
+                    auto at = std::find_if(model.begin(), model.end(), [&](const CodeGame& g) {
+                        return EqualsNoCase(g.name, Cut(game));
+                    });
+                    expectedTo.push_back(static_cast<uint32_t>(at - model.begin()));
+                }
+            }
+            adder.AddGame(game, encoded, addedTo);
+            ASSERT_EQ(library.Games(), model) << "round " << round << " batch " << batch;
+            ASSERT_EQ(addedTo, expectedTo) << "round " << round << " batch " << batch;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kx
