@@ -1,37 +1,11 @@
 #include "codes/RepeatedCheats.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/Win1252.h"
 
 namespace kx {
 namespace {
-
-uint64_t Mix(uint64_t key, uint64_t value) {
-    key ^= value + 0x9E3779B97F4A7C15ull + (key << 6) + (key >> 2);
-    return key * 0xFF51AFD7ED558CCDull;
-}
-
-uint64_t Head8(std::string_view bytes) {
-    uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), std::min<size_t>(8, bytes.size()));
-    return value;
-}
-
-// A few numbers that two cheats the duplicate test calls equal always share: the name's length
-// (folding keeps lengths), the number and stored bytes of the code lines, and their first and
-// last bytes. Different keys prove two cheats different; equal keys send them to the full test.
-uint64_t QuickKey(size_t nameLength, uint32_t codeCount, std::string_view codeBytes) {
-    uint64_t key = Mix(nameLength, codeCount);
-    key = Mix(key, codeBytes.size());
-    if (codeBytes.size() > 4) {
-        key = Mix(key, Head8(codeBytes.substr(4)));
-        key = Mix(
-            key, Head8(codeBytes.substr(codeBytes.size() - std::min<size_t>(8, codeBytes.size()))));
-    }
-    return key;
-}
 
 // Up to this many cheats, comparing every pair of keys is cheaper than sorting them.
 constexpr size_t kPairwiseKeyLimit = 32;
@@ -58,10 +32,6 @@ bool SameCheat(const CodeLibrary& library, const CheatRecord& a, const CheatReco
 }
 
 }  // namespace
-
-void RepeatedCheats::Note(size_t nameLength, uint32_t codeCount, std::string_view codeBytes) {
-    keys_.push_back(QuickKey(nameLength, codeCount, codeBytes));
-}
 
 void RepeatedCheats::Drop(const CodeLibrary& library, std::vector<CheatRecord>& cheats) {
     if (cheats.size() <= kPairwiseKeyLimit && !AnyKeyShared(keys_)) {
