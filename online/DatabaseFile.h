@@ -202,21 +202,10 @@ class DatabaseFileReader {
 
     // A string grows only as its bytes arrive, never by what its length claims.
     bool ReadString(std::string& out) {
-        uint32_t length = 0;
-        if (!ReadWord(length) || length > kDbMaxStringBytes) {
-            return false;
-        }
         out.clear();
-        while (length > 0) {
-            uint32_t piece = length < 65536 ? length : 65536;
-            size_t old = out.size();
-            out.resize(old + piece);
-            if (!source_.ReadExact(out.data() + old, piece)) {
-                return false;
-            }
-            length -= piece;
-        }
-        return true;
+        uint32_t at = 0;
+        uint32_t length = 0;
+        return AppendString(out, at, length);
     }
 
     bool ReadTrailer() {

@@ -196,6 +196,16 @@ std::string RandomGame(std::mt19937& random, bool few) {
     return Spelled(random, stems[random() % (few ? 2 : stems.size())]);
 }
 
+// AddCheat of count random cheats, to the library and the model alike.
+void AddAtRandom(std::mt19937& random, bool few, size_t count, CodeLibrary& library, Games& model) {
+    for (size_t i = count; i > 0; --i) {
+        std::string game = RandomGame(random, few);
+        Cheat cheat = RandomCheat(random);
+        ModelAdd(model, game, cheat);
+        library.AddCheat(game, cheat);
+    }
+}
+
 // Every cheat ticked or not at random; the games' boxes as the pages leave them.
 void CheckAtRandom(std::mt19937& random, CodeLibrary& library, Games& model) {
     for (size_t g = 0; g < model.size(); ++g) {
@@ -232,12 +242,7 @@ TEST(CodeLibraryModelTest, EveryOperationKeepsTheLibraryEqualToTheModel) {
         const bool few = round % 3 == 0;
         CodeLibrary library;
         Games model;
-        for (size_t i = few ? 300 : 40; i > 0; --i) {
-            std::string game = RandomGame(random, few);
-            Cheat cheat = RandomCheat(random);
-            ModelAdd(model, game, cheat);
-            library.AddCheat(game, cheat);
-        }
+        AddAtRandom(random, few, few ? 300 : 40, library, model);
         ASSERT_EQ(library.Games(), model) << "round " << round;
         for (int step = 0; step < 25; ++step) {
             const int what = static_cast<int>(random() % kStepCount);
@@ -344,12 +349,7 @@ TEST(CodeLibraryModelTest, WholeGamesThroughTheAdderEqualTheModel) {
     for (int round = 0; round < 40; ++round) {
         CodeLibrary library;
         Games model;
-        for (size_t i = random() % 30; i > 0; --i) {
-            std::string game = RandomGame(random, false);
-            Cheat cheat = RandomCheat(random);
-            ModelAdd(model, game, cheat);
-            library.AddCheat(game, cheat);
-        }
+        AddAtRandom(random, false, random() % 30, library, model);
         CheatAdder adder(library);
         std::vector<uint32_t> addedTo;
         std::vector<uint32_t> expectedTo;
