@@ -1,6 +1,5 @@
 #include "codes/CheatAdder.h"
 
-#include <array>
 #include <utility>
 
 #include "platform/Win1252.h"
@@ -8,18 +7,7 @@
 namespace kx {
 
 void FoldName(std::string_view text, std::string& out) {
-    // Folding by table: every game name of a file is folded once.
-    static const std::array<unsigned char, 256> lower = [] {
-        std::array<unsigned char, 256> t{};
-        for (size_t c = 0; c < t.size(); ++c) {
-            t[c] = LowerChar1252(static_cast<unsigned char>(c));
-        }
-        return t;
-    }();
-    out.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        out[i] = static_cast<char>(lower[static_cast<unsigned char>(text[i])]);
-    }
+    ToLower1252(text, out);
 }
 
 CheatAdder::CheatAdder(CodeLibrary& library) : library_(library) {

@@ -1,7 +1,6 @@
 #include "codes/CodeFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -111,21 +110,6 @@ class ByteReader {
     bool SkipCodeLines(size_t count) {
         const char* p = data_.data() + pos_;
         const char* end = data_.data() + data_.size();
-        // Code lines are eight digits as a rule; where every line of the cheat is, their lengths
-        // lie at known places and are checked side by side instead of one after another.
-        if (std::endian::native == std::endian::little &&
-            count <= static_cast<size_t>(end - p) / kUsualLine) {
-            bool allUsual = true;
-            for (size_t k = 0; k < count; ++k) {
-                uint32_t length;
-                std::memcpy(&length, p + k * kUsualLine, 4);
-                allUsual &= length == kUsualLineDigits;
-            }
-            if (allUsual) {
-                pos_ += count * kUsualLine;
-                return true;
-            }
-        }
         for (size_t k = 0; k < count; ++k) {
             if (end - p < 4) {
                 return false;
@@ -156,9 +140,6 @@ class ByteReader {
     }
 
   private:
-    static constexpr uint32_t kUsualLineDigits = 8;
-    static constexpr size_t kUsualLine = 4 + kUsualLineDigits;
-
     std::string_view data_;
     size_t pos_ = 0;
 };
@@ -170,12 +151,9 @@ constexpr size_t kMinOldGame = 2;        // terminator + cheat count
 constexpr size_t kMinOldCheat = 2;       // terminator + count byte
 
 void FormatWord(uint32_t word, std::string& out) {
-    static const char kDigits[] = "0123456789abcdef";
-    out.resize(8);
-    for (int i = 7; i >= 0; --i) {
-        out[static_cast<size_t>(i)] = kDigits[word & 0xF];
-        word >>= 4;
-    }
+    char digits[8];
+    WriteHexWord(word, digits);
+    out.assign(digits, sizeof digits);
 }
 
 CodeFileStatus ReadOldLayout(ByteReader& in, CodeLibrary& library) {
@@ -406,13 +384,12 @@ struct CodeFileOut {
         }
     }
 
-    bool Flush() {
+    void Flush() {
         total += bytes.size();
         if (write != nullptr && !failed && !bytes.empty()) {
             failed = !(*write)(bytes);
             bytes.clear();
         }
-        return !failed;
     }
 };
 

@@ -535,29 +535,52 @@ void CopyAllCheats(const CodeLibrary& from, CodeLibrary& to) {
 
 namespace {
 
+// Names folded once into one buffer, so that sorting and searching them compare plain bytes
+// (which order exactly as CompareNoCase does).
+class FoldedNames {
+  public:
+    void Clear() {
+        folded_.clear();
+        spans_.clear();
+    }
+    void Add(std::string_view name) {
+        FoldName(name, scratch_);
+        spans_.emplace_back(static_cast<uint32_t>(folded_.size()),
+                            static_cast<uint32_t>(scratch_.size()));
+        folded_.append(scratch_);
+    }
+    std::string_view Key(uint32_t i) const {
+        return std::string_view(folded_).substr(spans_[i].first, spans_[i].second);
+    }
+    // The positions of the names ordered by folded name, then position.
+    void Order(std::vector<uint32_t>& order) const {
+        order.resize(spans_.size());
+        for (uint32_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return Key(a) < Key(b); });
+    }
+
+  private:
+    std::string folded_;
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // of each name in folded_
+    std::string scratch_;
+};
+
 // RemoveCheat's view of one game during DeleteCheckedCheats: its cheats ordered by folded name,
 // then position, so that the cheats of one name form a run whose last live entry is the one
 // RemoveCheat would take. Removing always takes that last entry, so each run shrinks from its
-// end like a stack. Names are folded once, so sorting and searching compare plain bytes (which
-// order exactly as CompareNoCase does); one object serves game after game.
+// end like a stack. One object serves game after game.
 class RemovalStacks {
   public:
     void Reset(GameView game) {
         size_t count = game.CheatCount();
-        folded_.clear();
-        spans_.resize(count);
+        names_.Clear();
         for (size_t i = 0; i < count; ++i) {
-            FoldName(game.CheatAt(i).Name(), scratch_);
-            spans_[i] = {static_cast<uint32_t>(folded_.size()),
-                         static_cast<uint32_t>(scratch_.size())};
-            folded_.append(scratch_);
+            names_.Add(game.CheatAt(i).Name());
         }
-        order_.resize(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            order_[i] = i;
-        }
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](uint32_t a, uint32_t b) { return Key(a) < Key(b); });
+        names_.Order(order_);
         end_.assign(count, kUntouched);
         removed_.assign(count, 0);
         live_ = count;
@@ -568,16 +591,17 @@ class RemovalStacks {
     bool TakeLast(std::string_view name, uint32_t& position) {
         FoldName(name, scratch_);
         std::string_view key = scratch_;
-        auto first = std::lower_bound(order_.begin(), order_.end(), key,
-                                      [&](uint32_t a, std::string_view b) { return Key(a) < b; });
-        if (first == order_.end() || Key(*first) != key) {
+        auto first =
+            std::lower_bound(order_.begin(), order_.end(), key,
+                             [&](uint32_t a, std::string_view b) { return names_.Key(a) < b; });
+        if (first == order_.end() || names_.Key(*first) != key) {
             return false;
         }
         size_t lo = static_cast<size_t>(first - order_.begin());
         size_t top = end_[lo];
         if (top == kUntouched) {
             top = lo;
-            while (top < order_.size() && Key(order_[top]) == key) {
+            while (top < order_.size() && names_.Key(order_[top]) == key) {
                 ++top;
             }
         }
@@ -595,13 +619,8 @@ class RemovalStacks {
     const std::vector<char>& Removed() const { return removed_; }
 
   private:
-    std::string_view Key(uint32_t i) const {
-        return std::string_view(folded_).substr(spans_[i].first, spans_[i].second);
-    }
-
     static constexpr uint32_t kUntouched = UINT32_MAX;
-    std::string folded_;
-    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // of each cheat's name in folded_
+    FoldedNames names_;
     std::string scratch_;
     std::vector<uint32_t> order_;
     std::vector<uint32_t> end_;  // per run start: one past its last live entry
@@ -611,26 +630,15 @@ class RemovalStacks {
 
 // The library's games grouped by folded name: each group's members in library order.
 std::vector<std::vector<uint32_t>> GamesByFoldedName(const CodeLibrary& library) {
-    std::string folded;
-    std::string scratch;
-    std::vector<std::pair<uint32_t, uint32_t>> spans(library.GameCount());
-    for (size_t g = 0; g < spans.size(); ++g) {
-        FoldName(library.Game(g).Name(), scratch);
-        spans[g] = {static_cast<uint32_t>(folded.size()), static_cast<uint32_t>(scratch.size())};
-        folded.append(scratch);
+    FoldedNames names;
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        names.Add(library.Game(g).Name());
     }
-    auto key = [&](uint32_t g) {
-        return std::string_view(folded).substr(spans[g].first, spans[g].second);
-    };
-    std::vector<uint32_t> order(spans.size());
-    for (uint32_t g = 0; g < order.size(); ++g) {
-        order[g] = g;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    std::vector<uint32_t> order;
+    names.Order(order);
     std::vector<std::vector<uint32_t>> groups;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || key(order[i]) != key(order[i - 1])) {
+        if (i == 0 || names.Key(order[i]) != names.Key(order[i - 1])) {
             groups.emplace_back();
         }
         groups.back().push_back(order[i]);

@@ -4,6 +4,7 @@
 
 #include "codes/CodeFile.h"
 #include "codes/CodeLibrary.h"
+#include "platform/HexDigits.h"
 
 namespace kx {
 namespace {
@@ -35,23 +36,15 @@ void PutHeader(std::string& out, const char (&magic)[12], uint32_t version, uint
 }  // namespace
 
 void AppendStoredCodeLine(std::string& out, uint32_t word) {
-    static const char kDigits[] = "0123456789abcdef";
-    char line[8];
-    for (int i = 7; i >= 0; --i) {
-        line[i] = kDigits[word & 0xF];
-        word >>= 4;
-    }
-    AppendEncodedCode(out, std::string_view(line, sizeof line));
+    char digits[8];
+    WriteHexWord(word, digits);
+    AppendEncodedCode(out, std::string_view(digits, sizeof digits));
 }
 
 std::string CodeLineFromWord(uint32_t word) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string line(8, '0');
-    for (int i = 7; i >= 0; --i) {
-        line[static_cast<size_t>(i)] = kDigits[word & 0xF];
-        word >>= 4;
-    }
-    return line;
+    char digits[8];
+    WriteHexWord(word, digits);
+    return std::string(digits, sizeof digits);
 }
 
 std::string WriteCodesDatabase(const std::vector<DbCodesGame>& games, uint32_t version) {

@@ -18,8 +18,6 @@ inline constexpr size_t kDbHeaderBytes = 16;
 inline constexpr size_t kDbTrailerBytes = 10;
 // No name, note or URL comes near this; a longer one marks a broken file.
 inline constexpr uint32_t kDbMaxStringBytes = 1 << 20;
-// Most entries reserved at once from a count the file claims.
-inline constexpr uint32_t kDbReserveLimit = 256;
 
 struct DbCheat {
     std::string name;
@@ -52,8 +50,10 @@ struct DbHeader {
 
 // "%8.8lx" of a code word.
 std::string CodeLineFromWord(uint32_t word);
-// The same line appended in a code library's stored form (EncodeCodes).
+// The same line appended in a code library's stored form (EncodeCodes): its 32-bit length, then
+// its eight digits.
 void AppendStoredCodeLine(std::string& out, uint32_t word);
+inline constexpr size_t kStoredLineBytes = 4 + 8;
 
 // Most bytes one game record may take once read whole; a larger one marks a broken file.
 inline constexpr size_t kDbMaxGameBytes = size_t{1} << 30;
@@ -106,42 +106,36 @@ class DatabaseFileReader {
         return ReadString(game.name) && ReadSavesEntries(game, keep);
     }
 
-    // The rest of a game record after its name.
+    // The rest of a game record after its name. With keep, read flat and handed over as values;
+    // without, read past with nothing kept.
     bool ReadCodesEntries(DbCodesGame& game, bool keep) {
+        game.cheats.clear();
+        if (keep) {
+            if (!ReadCodesEntries(kept_)) {
+                return false;
+            }
+            game.cheats.reserve(kept_.entries.size());
+            for (const DbCodesEntries::Entry& entry : kept_.entries) {
+                DbCheat& cheat = game.cheats.emplace_back();
+                cheat.name = kept_.Text(entry.nameAt, entry.nameLength);
+                cheat.notes = kept_.Text(entry.notesAt, entry.notesLength);
+                cheat.flags = entry.flags;
+                std::string_view lines = kept_.Text(entry.codesAt, entry.codesLength);
+                for (uint32_t k = 0; k < entry.codeCount; ++k) {
+                    cheat.codes.emplace_back(lines.substr(4 + k * kStoredLineBytes, 8));
+                }
+            }
+            return true;
+        }
         uint32_t count = 0;
         if (!ReadWord(count)) {
             return false;
         }
-        game.cheats.clear();
-        if (keep) {
-            // Room for what the record claims, within a bound, so that a lying count costs
-            // little.
-            game.cheats.reserve(count < kDbReserveLimit ? count : kDbReserveLimit);
-        }
-        DbCheat cheat;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t word = 0;
-            if (!Field(cheat.name, keep) || !Field(cheat.notes, keep) || !ReadWord(word)) {
+            if (!SkipString() || !SkipString() || !ReadWord(word) ||
+                !source_.Skip(size_t{4} * (word & 0x7FFF))) {
                 return false;
-            }
-            cheat.flags = word >> 31;
-            uint32_t lines = word & 0x7FFF;
-            cheat.codes.clear();
-            if (keep) {
-                cheat.codes.reserve(lines < kDbReserveLimit ? lines : kDbReserveLimit);
-            }
-            for (uint32_t k = 0; k < lines; ++k) {
-                uint32_t code = 0;
-                if (!ReadWord(code)) {
-                    return false;
-                }
-                if (keep) {
-                    cheat.codes.push_back(CodeLineFromWord(code));
-                }
-            }
-            if (keep) {
-                game.cheats.push_back(std::move(cheat));
-                cheat = DbCheat{};
             }
         }
         return true;
@@ -243,10 +237,9 @@ class DatabaseFileReader {
         return true;
     }
 
-    bool Field(std::string& out, bool keep) {
-        if (keep) {
-            return ReadString(out);
-        }
+    bool Field(std::string& out, bool keep) { return keep ? ReadString(out) : SkipString(); }
+
+    bool SkipString() {
         uint32_t length = 0;
         if (!ReadWord(length) || length > kDbMaxStringBytes) {
             return false;
@@ -255,6 +248,7 @@ class DatabaseFileReader {
     }
 
     Source& source_;
+    DbCodesEntries kept_;  // a kept game's entries before they are handed over as values
 };
 
 // A source over bytes in memory.

@@ -30,4 +30,12 @@ std::optional<uint32_t> ParseHexDigits(std::string_view text, size_t maxDigits) 
     return value;
 }
 
+void WriteHexWord(uint32_t word, char (&digits)[8]) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 7; i >= 0; --i) {
+        digits[i] = kDigits[word & 0xF];
+        word >>= 4;
+    }
+}
+
 }  // namespace kx

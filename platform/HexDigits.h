@@ -12,5 +12,7 @@ namespace kx {
 int HexDigitValue(char c);
 // A text of 1 to maxDigits (at most 8) hexadecimal digits and nothing else, as a number.
 std::optional<uint32_t> ParseHexDigits(std::string_view text, size_t maxDigits);
+// The eight lower-case digits of a word, leading zeros kept ("%8.8lx").
+void WriteHexWord(uint32_t word, char (&digits)[8]);
 
 }  // namespace kx

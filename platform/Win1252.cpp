@@ -108,11 +108,16 @@ unsigned char UpperChar1252(unsigned char c) {
 }
 
 std::string ToLower1252(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out) {
-        ch = static_cast<char>(kLowerTable[static_cast<unsigned char>(ch)]);
-    }
+    std::string out;
+    ToLower1252(text, out);
     return out;
+}
+
+void ToLower1252(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<char>(kLowerTable[static_cast<unsigned char>(text[i])]);
+    }
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {

@@ -14,6 +14,8 @@ unsigned char LowerChar1252(unsigned char c);
 unsigned char UpperChar1252(unsigned char c);
 
 std::string ToLower1252(std::string_view text);
+// The same into a buffer the caller keeps, so that folding many names allocates nothing.
+void ToLower1252(std::string_view text, std::string& out);
 
 // <0, 0, >0 like strcmp after folding both sides to lower case.
 int CompareNoCase(std::string_view a, std::string_view b);
