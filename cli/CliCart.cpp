@@ -135,12 +135,24 @@ void PrintCartFigures() {
     std::printf("\n");
 }
 
-// The command-line companion runs each worker on its own thread and waits for its completion,
-// as a window would.
-bool AwaitCompletion(MessageQueue& notify, uint32_t message, std::thread& worker) {
-    bool done = notify.WaitFor(message, std::chrono::hours(1)).has_value();
+// The command-line companion runs each worker on its own thread and waits for it, as a window
+// would; the worker's outcome says how it ended.
+template <class Work>
+auto RunWorker(Work work) -> decltype(work()) {
+    decltype(work()) outcome;
+    std::thread worker([&outcome, &work] { outcome = work(); });
     worker.join();
-    return done;
+    return outcome;
+}
+
+// A failure the window tells in a sentence of its own (a flash broken off half-way, a save size
+// no game cartridge has) is told here in the same words; any other in the companion's own.
+int OutcomeFailed(const CoreMessages& core, const Outcome& outcome, const char* what,
+                  const char* otherwise) {
+    if (outcome.ending == Ending::Failed && !outcome.told && !outcome.notice.empty()) {
+        return CommandFailed(Utf8From1252(outcome.notice));
+    }
+    return CartCommandFailed(core, what, otherwise);
 }
 
 struct CartList {
@@ -153,11 +165,9 @@ struct CartList {
     int32_t linkStatus = -1;
     bool written = false;
     CartListShortfall shortfall;
-    MessageQueue notify;
 
     CodeTransferParams Params() {
         CodeTransferParams params;
-        params.notify = &notify;
         params.library = &library;
         params.listRead = &listRead;
         params.linkStatus = &linkStatus;
@@ -174,11 +184,10 @@ int ReadCartCodes(const CliArgs& args) {
     }
     CoreMessages core;
     CartList cart(args);
-    std::thread worker = StartCodeListRead(cart.Params());
-    AwaitCompletion(cart.notify, WM_WORKER_DONE, worker);
+    CodeListOutcome outcome = RunWorker([&cart] { return ReadCodeListWorker(cart.Params()); });
     cart.progress.Finish();
-    if (cart.listRead != 1) {
-        return CartCommandFailed(core, "the code list was not read", "no list arrived");
+    if (!outcome.Done()) {
+        return OutcomeFailed(core, outcome, "the code list was not read", "no list arrived");
     }
     if (cart.shortfall.Any()) {
         std::fprintf(stderr, "kobaltrix-cli: %s\n",
@@ -208,20 +217,18 @@ int WriteCartCodes(const CliArgs& args) {
     }
     CoreMessages core;
     CartList cart(args);
-    std::thread reader = StartCodeListRead(cart.Params());
-    AwaitCompletion(cart.notify, WM_WORKER_DONE, reader);
+    CodeListOutcome read = RunWorker([&cart] { return ReadCodeListWorker(cart.Params()); });
     cart.progress.Finish();
-    if (cart.listRead != 1) {
-        return CartCommandFailed(core, "the code list was not written",
-                                 "the cartridge's list could not be read first");
+    if (!read.Done()) {
+        return OutcomeFailed(core, read, "the code list was not written",
+                             "the cartridge's list could not be read first");
     }
     cart.library = std::move(replacement);
-    std::thread writer = StartCodeListWrite(cart.Params());
-    AwaitCompletion(cart.notify, WM_WORKER_DONE, writer);
+    CodeListOutcome written = RunWorker([&cart] { return WriteCodeListWorker(cart.Params()); });
     cart.progress.Finish();
-    if (!cart.written) {
-        return CartCommandFailed(core, "the code list was not written",
-                                 "the question was answered No");
+    if (!written.Done()) {
+        return OutcomeFailed(core, written, "the code list was not written",
+                             "the question was answered No");
     }
     if (args.json) {
         JsonWriter json;
@@ -245,21 +252,16 @@ int BackUpCartSave(const CliArgs& args) {
     SaveStore store;
     store.LoadDirectory(PcSaveStorePattern());
     CoreMessages core;
-    std::string stored;
-    MessageQueue notify;
     SaveBackupParams params;
-    params.notify = &notify;
     params.store = &store;
-    params.storedPath = &stored;
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     params.progress = &progress;
-    std::thread worker = StartSaveBackup(params);
-    AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    SaveBackupOutcome outcome = RunWorker([&params] { return SaveBackupWorker(params); });
     progress.Finish();
-    if (stored.empty()) {
-        return CartCommandFailed(core, "no save was backed up", "nothing was stored");
+    if (!outcome.Done()) {
+        return OutcomeFailed(core, outcome, "no save was backed up", "nothing was stored");
     }
-    return PrintStoredPath(stored, args.json);
+    return PrintStoredPath(outcome.path, args.json);
 }
 
 int RestoreCartSave(const CliArgs& args) {
@@ -276,21 +278,17 @@ int RestoreCartSave(const CliArgs& args) {
         return kExitFailed;  // the reader has shown why
     }
     CoreMessages core;
-    bool restored = false;
-    MessageQueue notify;
     SaveRestoreParams params;
-    params.notify = &notify;
     params.gameIndex = 0;
     params.saveIndex = 0;
     params.store = &store;
-    params.restored = &restored;
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     params.progress = &progress;
-    std::thread worker = StartSaveRestore(params);
-    AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    SaveRestoreOutcome outcome = RunWorker([&params] { return SaveRestoreWorker(params); });
     progress.Finish();
-    if (!restored) {
-        return CartCommandFailed(core, "the save was not restored", "the question was answered No");
+    if (!outcome.Done()) {
+        return OutcomeFailed(core, outcome, "the save was not restored",
+                             "the question was answered No");
     }
     return kExitOk;
 }
@@ -300,24 +298,26 @@ int FlashCartFirmware(const CliArgs& args) {
         return UsageError("usage: cart firmware flash FILE");
     }
     CoreMessages core;
-    MessageQueue notify;
-    bool programmed = false;
+    FirmwareFlashOutcome outcome;
     FirmwareFlashStart start;
-    start.notify = &notify;
-    start.programmed = &programmed;
+    start.outcome = &outcome;
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     start.openProgress = [&progress]() -> MessageTarget* { return &progress; };
     std::thread worker;
     if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
-        // A file of the wrong length is ignored without a word in the window.
         return CartCommandFailed(core, "the firmware was not programmed",
                                  "the file is not a firmware upgrade file (wrong length)");
     }
-    AwaitCompletion(notify, WM_FIRMWARE_DONE, worker);
+    worker.join();
     progress.Finish();
-    if (!programmed) {
+    if (!outcome.Done() && outcome.dataPacketsSent == 0) {
+        // Nothing of the flash was touched: the link's own reason says most.
         return CartCommandFailed(core, "the firmware was not programmed",
                                  "the question was answered No");
+    }
+    if (!outcome.Done()) {
+        return OutcomeFailed(core, outcome, "the firmware was not programmed",
+                             "the question was answered No");
     }
     return kExitOk;
 }

@@ -10,6 +10,7 @@
 #include "platform/MailSession.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Win1252.h"
 #include "res/Strings.h"
 
 namespace kx {
@@ -92,6 +93,16 @@ CodeLibrary* SendSource(int source, CodesLibraries& libraries) {
     }
 }
 
+// The end of a command that wrote the PC database: done with its words, or failed (the writer
+// has told why).
+Outcome PcDatabaseWritten(std::string notice) {
+    return SavePcCodeDatabase() ? DoneOutcome(std::move(notice)) : ToldOutcome(Ending::Failed);
+}
+
+std::string CountText(const char* key, size_t count) {
+    return FormatText(NamedString(key).c_str(), static_cast<unsigned>(count));
+}
+
 bool MailCodes(CodeLibrary& codes) {
     const std::string path = MailCodesTempPath();
     // A failed write has already been reported; mailing would hand on an earlier send's file.
@@ -135,14 +146,16 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
         case kCodesSourceCartridge:
             if (HasChecked(libraries.cartridge)) {
                 Pause(1000);
+                const size_t count = static_cast<size_t>(libraries.cartridge.CountChecked());
                 CopyCheckedCheats(libraries.cartridge, PcCodeDatabase);
-                SavePcCodeDatabase();
+                effects.outcome = PcDatabaseWritten(CountText("CodesBackedUpNotice", count));
             }
             break;
         case kCodesSourcePcDatabase:
             if (HasChecked(PcCodeDatabase)) {
                 CopyCheckedCheats(PcCodeDatabase, libraries.cartridge);
                 effects.startCartWrite = true;
+                effects.outcome = DoneOutcome();
             }
             break;
         case kCodesSourceOnline:
@@ -151,8 +164,9 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
                     CopyCheckedCheats(libraries.online, libraries.cartridge);
                     effects.startCartWrite = true;
                 }
+                const size_t count = static_cast<size_t>(libraries.online.CountChecked());
                 CopyCheckedCheats(libraries.online, PcCodeDatabase);
-                SavePcCodeDatabase();
+                effects.outcome = PcDatabaseWritten(CountText("CodesDownloadedNotice", count));
             }
             break;
         default:
@@ -167,8 +181,9 @@ CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
         if (ShowMessage(DeleteCheatsQuestion(Str::DeletePcCodesQuestion, PcCodeDatabase),
                         MB_YESNO) == IDYES) {
             Pause(100);
+            const size_t count = static_cast<size_t>(PcCodeDatabase.CountChecked());
             DeleteCheckedCheats(PcCodeDatabase);
-            SavePcCodeDatabase();
+            effects.outcome = PcDatabaseWritten(CountText("CodesDeletedNotice", count));
             effects.refreshPcDatabasePage = true;
         }
     } else if (source == kCodesSourceCartridge && HasChecked(libraries.cartridge)) {
@@ -177,6 +192,7 @@ CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
             DeleteCheckedCheats(libraries.cartridge);
             effects.refreshCartridgePage = true;
             effects.startCartWrite = true;
+            effects.outcome = DoneOutcome();
         }
     }
     return effects;
@@ -206,7 +222,12 @@ CodesCommandEffects RunSendChecked(int source, CodesLibraries& libraries,
                             : std::nullopt;
             if (path) {
                 rememberedName = *path;
-                checked.SaveCodeFile(*path);
+                effects.outcome =
+                    checked.SaveCodeFile(*path)
+                        ? DoneOutcome(FormatText(NamedString("CodesSentNotice").c_str(),
+                                                 static_cast<unsigned>(checked.CheatCount()),
+                                                 Utf8To1252(*path).value_or(*path).c_str()))
+                        : ToldOutcome(Ending::Failed);
             }
             break;
         }
@@ -236,7 +257,8 @@ CodesCommandEffects RunManualEntry(int source, CodesLibraries& libraries) {
         effects.refreshCartridgePage = true;
         effects.startCartWrite = true;
     }
-    SavePcCodeDatabase();
+    effects.outcome = PcDatabaseWritten(FormatText(NamedString("CodeAddedNotice").c_str(),
+                                                   cheat.name.c_str(), entered->gameName.c_str()));
     return effects;
 }
 
@@ -257,6 +279,7 @@ CodesCommandEffects RunImportCodes(int source, CodesLibraries& libraries,
     CodeLibrary imported;
     // The reader has said why the file was refused; nothing is left to copy or write.
     if (!imported.LoadCodeFile(rememberedName)) {
+        effects.outcome = ToldOutcome(Ending::Refused);
         return effects;
     }
     CopyAllCheats(imported, PcCodeDatabase);
@@ -268,7 +291,9 @@ CodesCommandEffects RunImportCodes(int source, CodesLibraries& libraries,
         effects.refreshCartridgePage = true;
         effects.startCartWrite = true;
     }
-    SavePcCodeDatabase();
+    effects.outcome = PcDatabaseWritten(FormatText(NamedString("CodesImportedNotice").c_str(),
+                                                   static_cast<unsigned>(imported.CheatCount()),
+                                                   static_cast<unsigned>(imported.GameCount())));
     return effects;
 }
 

@@ -11,6 +11,7 @@
 
 #include "codes/CodeLibrary.h"
 #include "platform/Interaction.h"
+#include "platform/Outcome.h"
 
 namespace kx {
 
@@ -33,6 +34,9 @@ struct CodesCommandEffects {
     bool refreshPcDatabasePage = false;
     bool startCartWrite = false;
     bool raiseMainWindow = false;  // after the mail composer: bring the program back to the top
+    // How the command's own part ended and what the window says of it. With startCartWrite the
+    // write's outcome follows and says what the cartridge holds.
+    Outcome outcome = CancelledOutcome();
 
     bool operator==(const CodesCommandEffects&) const = default;
 };

@@ -98,8 +98,9 @@ void NoteShortfall(const CodeTransferParams& params, uint32_t games, uint32_t ch
     params.shortfall->cheats = cheats > keptCheats ? cheats - keptCheats : 0;
 }
 
-void ReadList(DeviceLink& link, const CodeTransferParams& params) {
+void ReadList(DeviceLink& link, const CodeTransferParams& params, CodeListOutcome& outcome) {
     if (!StartCartCommand(link, CartCommand::ReadCodeList)) {
+        EndAs(outcome, RefusedOutcome(NamedString("CodeListReadRefused")));
         return;
     }
     Packet listHeader = PollCartridge(link);
@@ -127,6 +128,9 @@ void ReadList(DeviceLink& link, const CodeTransferParams& params) {
     CartridgeGameCount = games;
     CartridgeCheatCount = cheatSum;
     NoteShortfall(params, games, cheatSum);
+    outcome.games = games;
+    outcome.cheats = cheatSum;
+    EndAs(outcome, DoneOutcome());  // the list shown is the word
     QueryCodeSpaceUsage(link);
 }
 
@@ -150,8 +154,10 @@ void SendCheat(DeviceLink& link, const CheatView& cheat) {
     }
 }
 
-void WriteList(DeviceLink& link, const CodeTransferParams& params, uint32_t total) {
+void WriteList(DeviceLink& link, const CodeTransferParams& params, uint32_t total,
+               CodeListOutcome& outcome) {
     if (!StartCartCommand(link, CartCommand::WriteCodeList)) {
+        EndAs(outcome, RefusedOutcome(NamedString("CodeListWriteRefused")));
         return;
     }
     const CodeLibrary& library = *params.library;
@@ -178,7 +184,20 @@ void WriteList(DeviceLink& link, const CodeTransferParams& params, uint32_t tota
     if (params.shortfall) {
         *params.shortfall = CartListShortfall();  // the cartridge now holds the list as it is
     }
+    outcome.games = games;
+    outcome.cheats = cheatSum;
+    EndAs(outcome,
+          DoneOutcome(FormatText(NamedString("CodesWrittenNotice").c_str(),
+                                 static_cast<unsigned>(games), static_cast<unsigned>(cheatSum))));
     QueryCodeSpaceUsage(link);
+}
+
+// The outcome once the exchange is over: a broken exchange overrides what it had set.
+CodeListOutcome Finished(CodeListOutcome outcome, ExchangeEnd end) {
+    if (end != ExchangeEnd::Completed) {
+        EndAs(outcome, BrokenExchangeOutcome(end));
+    }
+    return outcome;
 }
 
 DeviceOperation CodeListOperation(const CodeTransferParams& params, uint64_t completion) {
@@ -235,38 +254,44 @@ uint32_t CheatHeaderWord(const Cheat& cheat) {
     return CheatHeaderWord(cheat.name, cheat.codes.size(), cheat.flags);
 }
 
-void ReadCodeListWorker(const CodeTransferParams& params) {
+CodeListOutcome ReadCodeListWorker(const CodeTransferParams& params) {
     CartridgeCodeSpaceUsage = -1;
     *params.listRead = 0;
     *params.linkStatus = -1;
     params.library->Clear();
+    CodeListOutcome outcome;
+    EndAs(outcome, FailedOutcome(NamedString("OperationBrokeOff")));
     DeviceOperation operation = CodeListOperation(params, kCodeListReadDone);
-    operation.exchange = [&params](DeviceLink& link) { ReadList(link, params); };
-    RunDeviceOperation(operation);
+    operation.exchange = [&params, &outcome](DeviceLink& link) { ReadList(link, params, outcome); };
+    return Finished(outcome, RunDeviceOperation(operation));
 }
 
-void WriteCodeListWorker(const CodeTransferParams& params) {
+CodeListOutcome WriteCodeListWorker(const CodeTransferParams& params) {
     uint32_t total = static_cast<uint32_t>(params.library->CheatCount());
     if (params.written) {
         *params.written = false;
     }
+    CodeListOutcome outcome;
     if (*params.listRead == 0) {
         // Writing over a list that was never read would lose the cartridge's codes.
         ShowMessageId(Str::CodesNotReadYet);
         params.library->Clear();
         FinishDeviceOperation(CodeListOperation(params, kCodeListWriteDone));
-        return;
+        return EndAs(outcome, ToldOutcome(Ending::Refused));
     }
     if (params.shortfall && params.shortfall->Any() &&
         ShowMessage(ShortfallQuestion(*params.shortfall),
                     MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
         // Nothing is sent: the cartridge keeps what this list cannot show.
         FinishDeviceOperation(CodeListOperation(params, kCodeListWriteDone));
-        return;
+        return EndAs(outcome, CancelledOutcome());
     }
+    EndAs(outcome, FailedOutcome(NamedString("OperationBrokeOff")));
     DeviceOperation operation = CodeListOperation(params, kCodeListWriteDone);
-    operation.exchange = [&params, total](DeviceLink& link) { WriteList(link, params, total); };
-    RunDeviceOperation(operation);
+    operation.exchange = [&params, total, &outcome](DeviceLink& link) {
+        WriteList(link, params, total, outcome);
+    };
+    return Finished(outcome, RunDeviceOperation(operation));
 }
 
 std::thread StartCodeListRead(CodeTransferParams params) {

@@ -12,6 +12,7 @@
 #include "codes/CodeLibrary.h"
 #include "link/DeviceLink.h"
 #include "platform/MessageTarget.h"
+#include "platform/Outcome.h"
 
 namespace kx {
 
@@ -67,9 +68,16 @@ struct CodeTransferParams {
     CartListShortfall* shortfall = nullptr;
 };
 
-// The workers on the calling thread.
-void ReadCodeListWorker(const CodeTransferParams& params);
-void WriteCodeListWorker(const CodeTransferParams& params);
+// How a read or write of the list ended, and the list's counts it moved.
+struct CodeListOutcome : Outcome {
+    uint32_t games = 0;  // read or written
+    uint32_t cheats = 0;
+};
+
+// The workers on the calling thread; each returns how it ended. A command the cartridge refuses
+// ends refused with a sentence that says so (the cartridge keeps its list).
+CodeListOutcome ReadCodeListWorker(const CodeTransferParams& params);
+CodeListOutcome WriteCodeListWorker(const CodeTransferParams& params);
 // The same on a new thread; the caller detaches or joins it.
 std::thread StartCodeListRead(CodeTransferParams params);
 std::thread StartCodeListWrite(CodeTransferParams params);

@@ -6,22 +6,33 @@
 
 namespace kx {
 
-void RunDeviceOperation(const DeviceOperation& operation) {
+ExchangeEnd RunDeviceOperation(const DeviceOperation& operation) {
     DeviceLink& link = operation.link ? *operation.link : TheDeviceLink();
     link.EnsureOpen();
+    ExchangeEnd end = ExchangeEnd::Completed;
     try {
         if (operation.exchange) {
             operation.exchange(link);
         }
     } catch (const CUsbException& failure) {
+        end = ExchangeEnd::UsbFailed;
         if (operation.onUsbFailure) {
             operation.onUsbFailure(failure);
         }
     } catch (...) {
         // Any other failure still closes the link and reports completion, or the starter
         // would wait for ever with its window disabled.
+        end = ExchangeEnd::Broke;
     }
     FinishDeviceOperation(operation);
+    return end;
+}
+
+Outcome BrokenExchangeOutcome(ExchangeEnd end) {
+    if (end == ExchangeEnd::UsbFailed) {
+        return ToldOutcome(Ending::Failed);
+    }
+    return FailedOutcome(NamedString("OperationBrokeOff"));
 }
 
 void FinishDeviceOperation(const DeviceOperation& operation) {

@@ -10,6 +10,7 @@
 
 #include "link/DeviceLink.h"
 #include "platform/MessageTarget.h"
+#include "platform/Outcome.h"
 
 namespace kx {
 
@@ -24,8 +25,19 @@ struct DeviceOperation {
     std::function<void(const CUsbException&)> onUsbFailure;
 };
 
+// How the exchange of an operation ended, as seen from the worker shape.
+enum class ExchangeEnd {
+    Completed,  // the exchange returned (it may still have been refused: it knows)
+    UsbFailed,  // a CUsbException stopped it; onUsbFailure has run
+    Broke,      // anything else stopped it
+};
+
 // Runs the operation on the calling thread in the worker shape.
-void RunDeviceOperation(const DeviceOperation& operation);
+ExchangeEnd RunDeviceOperation(const DeviceOperation& operation);
+// The outcome of an exchange that did not complete: after a CUsbException the operation's
+// onUsbFailure has told the user (failed, told); anything else failed without a word, so the
+// outcome says that the operation broke off.
+Outcome BrokenExchangeOutcome(ExchangeEnd end);
 // Its end alone, for an operation refused before any exchange: close the link, post the
 // completion, as every worker does.
 void FinishDeviceOperation(const DeviceOperation& operation);

@@ -12,9 +12,18 @@
 namespace kx {
 namespace {
 
-void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const FirmwareImage& image) {
+// What GetFirmwareVersion gives when the cartridge cannot be asked.
+constexpr uint32_t kNoFirmwareVersion = 0xFFFFFFFFu;
+
+std::string FirmwareFileName(const std::string& path) {
+    return Utf8To1252(path).value_or(path);
+}
+
+void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const FirmwareImage& image,
+               FirmwareFlashOutcome& outcome) {
     if (ExchangePacket(link, CommandPacket(CartCommand::WriteFirmware)).Word0() != 0) {
         ShowMessageId(Str::CantConnectToHardware);
+        EndAs(outcome, ToldOutcome(Ending::Refused));
         return;
     }
     const std::string& format = NamedString("WritingFlash");
@@ -24,6 +33,7 @@ void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const Firmwa
         Packet data;
         std::memcpy(data.bytes.data(), image.data() + i, 8);
         ExchangePacket(link, data);
+        ++outcome.dataPacketsSent;
     }
     bool confirmed = ShowMessageId(Str::ReprogramQuestion, MB_YESNO) == IDYES;
     Packet reply = ExchangePacket(link, FinalFirmwarePacket(image.data(), confirmed));
@@ -33,13 +43,46 @@ void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const Firmwa
     if (params.programmed) {
         *params.programmed = confirmed && reply.bytes[0] == 0;
     }
+    if (!confirmed) {
+        EndAs(outcome, CancelledOutcome(NamedString("FirmwareNotProgrammed")));
+    } else if (reply.bytes[0] != 0) {
+        EndAs(outcome, FailedOutcome(FormatText(NamedString("FirmwareNotTaken").c_str(),
+                                                FirmwareFileName(params.path).c_str())));
+    } else {
+        EndAs(outcome, DoneOutcome(NamedString("FirmwareDoneNotice")));
+    }
 }
 
-bool ShowFileProblem(const std::string& path, FirmwareFileStatus status) {
+// A link that failed during the write: before the first data packet nothing of the flash was
+// touched; after it, the flash is half written and the cartridge must not be left so.
+Outcome BrokenFlashOutcome(const FirmwareFlashOutcome& outcome, ExchangeEnd end) {
+    if (outcome.dataPacketsSent == 0) {
+        return FailedOutcome(NamedString(end == ExchangeEnd::UsbFailed ? "FirmwareNotReached"
+                                                                       : "OperationBrokeOff"));
+    }
+    return FailedOutcome(FlashBrokeOffText(outcome.path));
+}
+
+bool ShowFileProblem(const std::string& path, FirmwareFileStatus status,
+                     FirmwareFlashOutcome* notStarted) {
+    if (status == FirmwareFileStatus::kOk) {
+        return false;
+    }
+    if (notStarted) {
+        notStarted->path = path;
+        EndAs(*notStarted, ToldOutcome(Ending::Refused));
+    }
     switch (status) {
         case FirmwareFileStatus::kOk:
             return false;
         case FirmwareFileStatus::kWrongLength:
+            // The Parts ignore such a file without a word; the window and the companion say
+            // that nothing was programmed.
+            if (notStarted) {
+                EndAs(*notStarted,
+                      RefusedOutcome(FormatText(NamedString("FirmwareWrongLength").c_str(),
+                                                FirmwareFileName(path).c_str())));
+            }
             break;
         case FirmwareFileStatus::kCannotOpen:
             ShowMessage(FormatText(NamedString("CantOpenFile").c_str(),
@@ -66,10 +109,17 @@ Packet FinalFirmwarePacket(const uint8_t* image, bool confirmed) {
     return final;
 }
 
-void FlashFirmwareWorker(const FirmwareFlashParams& params) {
+std::string FlashBrokeOffText(const std::string& path) {
+    return FormatText(NamedString("FirmwareBrokeOff").c_str(), FirmwareFileName(path).c_str());
+}
+
+FirmwareFlashOutcome FlashFirmwareWorker(const FirmwareFlashParams& params) {
     if (params.programmed) {
         *params.programmed = false;
     }
+    FirmwareFlashOutcome outcome;
+    outcome.path = params.path;
+    EndAs(outcome, FailedOutcome(NamedString("OperationBrokeOff")));
     FirmwareImage image(params.image, params.image + kFirmwareImageSize);
     if (params.copied) {
         *params.copied = 1;
@@ -79,9 +129,22 @@ void FlashFirmwareWorker(const FirmwareFlashParams& params) {
     operation.notify = params.notify;
     operation.completionMessage = WM_FIRMWARE_DONE;
     operation.completionCode = 0;
-    operation.exchange = [&params, &image](DeviceLink& link) { SendImage(link, params, image); };
-    // A failed transfer shows nothing: the progress dialog closes and the main window returns.
-    RunDeviceOperation(operation);
+    operation.exchange = [&params, &image, &outcome](DeviceLink& link) {
+        SendImage(link, params, image, outcome);
+    };
+    // A failed transfer shows no message of the Parts: the outcome carries the words.
+    ExchangeEnd end = RunDeviceOperation(operation);
+    if (end != ExchangeEnd::Completed) {
+        EndAs(outcome, BrokenFlashOutcome(outcome, end));
+    } else if (outcome.Done() && params.askVersion) {
+        DeviceLink& link = params.link ? *params.link : TheDeviceLink();
+        uint32_t version = GetFirmwareVersion(link);
+        if (version != kNoFirmwareVersion) {
+            outcome.version = version;
+            outcome.notice = FormatText(NamedString("FirmwareDoneVersionNotice").c_str(), version);
+        }
+    }
+    return outcome;
 }
 
 std::thread StartFlashFirmware(FirmwareFlashParams params) {
@@ -90,15 +153,24 @@ std::thread StartFlashFirmware(FirmwareFlashParams params) {
 
 bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& start,
                           std::thread& worker) {
-    return ReadAndFlashFirmware(path, start, [&worker](std::function<void()> job) {
-        worker = std::thread(std::move(job));
-    });
+    FirmwareFlashOutcome* outcome = start.outcome;
+    return ReadAndFlashFirmware(
+        path, start,
+        [&worker, outcome](std::function<FirmwareFlashOutcome()> job) {
+            worker = std::thread([job = std::move(job), outcome] {
+                FirmwareFlashOutcome ended = job();
+                if (outcome) {
+                    *outcome = std::move(ended);
+                }
+            });
+        },
+        outcome);
 }
 
 bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& start,
-                          const FlashLaunch& launch) {
+                          const FlashLaunch& launch, FirmwareFlashOutcome* notStarted) {
     FirmwareImage image;
-    if (ShowFileProblem(path, ReadFirmwareFile(path, image))) {
+    if (ShowFileProblem(path, ReadFirmwareFile(path, image), notStarted)) {
         return false;
     }
     FirmwareFlashParams params;
@@ -109,7 +181,9 @@ bool ReadAndFlashFirmware(const std::string& path, const FirmwareFlashStart& sta
     params.copied = &copied;
     params.link = start.link;
     params.programmed = start.programmed;
-    launch([params] { FlashFirmwareWorker(params); });
+    params.path = path;
+    params.askVersion = start.askVersion;
+    launch([params] { return FlashFirmwareWorker(params); });
     while (copied.load() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

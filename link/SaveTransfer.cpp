@@ -40,7 +40,7 @@ void PostKiBProgress(MessageTarget* progress, const char* key, uint32_t done, ui
 // How many free names a backup tries before it gives up rather than write over a file.
 constexpr int kMaxBackupNameAttempts = 100;
 
-void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
+void StoreBackup(const SaveBackupParams& params, SaveRecord& record, SaveBackupOutcome& outcome) {
     std::string folder = SavedGamesDirectory();
     MakeDirectories(folder);
     std::string path;
@@ -55,12 +55,14 @@ void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
         written = WriteNewSaveFile(path, record);
     }
     if (written == NewFileResult::kFailed) {
-        return;  // the writer has shown 256
+        EndAs(outcome, ToldOutcome(Ending::Failed));  // the writer has shown 256
+        return;
     }
     if (written == NewFileResult::kTaken) {
         ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
                                Utf8To1252(path).value_or(path).c_str()),
                     MB_ICONEXCLAMATION);
+        EndAs(outcome, ToldOutcome(Ending::Failed));
         return;
     }
     if (params.store) {
@@ -69,31 +71,43 @@ void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
     if (params.storedPath) {
         *params.storedPath = path;
     }
+    outcome.path = path;
+    outcome.gameName = record.gameName;
+    outcome.saveName = record.saveName;
+    EndAs(outcome, DoneOutcome(FormatText(NamedString("SaveBackedUpNotice").c_str(),
+                                          record.saveName.c_str(), record.gameName.c_str())));
 }
 
-void BackUp(DeviceLink& link, const SaveBackupParams& params) {
+void BackUp(DeviceLink& link, const SaveBackupParams& params, SaveBackupOutcome& outcome) {
     if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
+        EndAs(outcome, RefusedOutcome(NamedString("BackupNoGame")));
         return;
     }
     GameHeaderId header = FetchGameHeader(link);
     std::string gameName = GameNameOfHeader(header);
     std::string saveName = BackupSaveName(std::time(nullptr), RandomBelow(100));
     if (!StartCartCommand(link, CartCommand::ReadSave)) {
+        EndAs(outcome, RefusedOutcome(NamedString("BackupReadRefused")));
         return;
     }
     Packet sizeReply = PollCartridge(link);
     if (sizeReply.Word1() == kSaveUnsupported) {
         ShowMessageId(Str::FirmwareCantBackUpSaves);
+        EndAs(outcome, ToldOutcome(Ending::Refused));
         return;
     }
     if (sizeReply.Word1() == kSaveNotFound) {
         ShowMessageId(Str::NoSaveOnCartridge);
+        EndAs(outcome, ToldOutcome(Ending::Refused));
         return;
     }
     uint32_t size = sizeReply.Word0();
     if (size > kMaxSaveImageSize) {
-        // No game cartridge has so much save memory: the cartridge is not answering sensibly.
-        throw CUsbException(kUsbDataOverrun);
+        // No game cartridge has so much save memory: the cartridge is not answering sensibly,
+        // and no data is taken from it. Closing the link ends the cartridge's transfer.
+        EndAs(outcome, FailedOutcome(FormatText(NamedString("BackupSizeImpossible").c_str(),
+                                                static_cast<unsigned>(size))));
+        return;
     }
     SaveRecord record;
     record.data.assign(size + kGameHeaderIdSize, 0);
@@ -110,16 +124,19 @@ void BackUp(DeviceLink& link, const SaveBackupParams& params) {
     record.gameName = gameName;
     record.saveName = saveName;
     record.dataLength = static_cast<uint32_t>(record.data.size());
-    StoreBackup(params, record);
+    StoreBackup(params, record, outcome);
 }
 
-void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord& record) {
+void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord& record,
+             SaveRestoreOutcome& outcome) {
     if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
+        EndAs(outcome, RefusedOutcome(NamedString("RestoreNoGame")));
         return;
     }
     GameHeaderId inserted = FetchGameHeader(link);
     if (std::memcmp(inserted.data(), record.data.data(), kGameHeaderIdSize) != 0) {
         ShowMessageId(Str::CartridgeDoesNotMatchSave);
+        EndAs(outcome, ToldOutcome(Ending::Refused));
         return;
     }
     const SaveGame& game = params.store->games[static_cast<size_t>(params.gameIndex)];
@@ -127,9 +144,11 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     if (ShowMessage(FormatText(LoadString(Str::RestoreSaveQuestion).c_str(), game.gameName.c_str(),
                                save.saveName.c_str()),
                     MB_YESNO) != IDYES) {
+        EndAs(outcome, CancelledOutcome());
         return;
     }
     if (!StartCartCommand(link, CartCommand::WriteSave)) {
+        EndAs(outcome, RefusedOutcome(NamedString("RestoreWriteRefused")));
         return;
     }
     uint32_t length = static_cast<uint32_t>(record.data.size() - kGameHeaderIdSize);
@@ -145,10 +164,13 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
         data.bytes.fill(0xFF);  // an image that ends inside a packet is padded as erased memory
         std::memcpy(data.bytes.data(), image + i, std::min<size_t>(8, length - i));
         ExchangePacket(link, data);
+        outcome.bytes = std::min<uint32_t>(length, i + 8);
     }
     if (params.restored) {
         *params.restored = true;
     }
+    EndAs(outcome, DoneOutcome(FormatText(NamedString("SaveRestoredNotice").c_str(),
+                                          outcome.saveName.c_str(), outcome.gameName.c_str())));
 }
 
 DeviceOperation SaveOperation(DeviceLink* link, MessageTarget* notify, uint64_t completion) {
@@ -196,6 +218,14 @@ bool ValidIndices(const SaveRestoreParams& params) {
     return params.saveIndex >= 0 && static_cast<size_t>(params.saveIndex) < game.saves.size();
 }
 
+// The restore's outcome once the exchange is over: a broken exchange overrides what it had set.
+SaveRestoreOutcome& AfterExchange(SaveRestoreOutcome& outcome, ExchangeEnd end) {
+    if (end != ExchangeEnd::Completed) {
+        EndAs(outcome, BrokenExchangeOutcome(end));
+    }
+    return outcome;
+}
+
 void ReadGameHeader(DeviceLink& link, const GameHeaderReadParams& params) {
     if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
         ShowMessage(NamedString("NoGameInserted"));
@@ -218,44 +248,58 @@ void GameHeaderReadWorker(const GameHeaderReadParams& params) {
     RunDeviceOperation(operation);
 }
 
-void SaveBackupWorker(const SaveBackupParams& params) {
+SaveBackupOutcome SaveBackupWorker(const SaveBackupParams& params) {
     if (params.storedPath) {
         params.storedPath->clear();
     }
+    SaveBackupOutcome outcome;
+    // An exchange that returns without saying how it ended has stored nothing.
+    EndAs(outcome, FailedOutcome(NamedString("OperationBrokeOff")));
     DeviceOperation operation = SaveOperation(params.link, params.notify, kSaveBackupDone);
-    operation.exchange = [&params](DeviceLink& link) { BackUp(link, params); };
-    RunDeviceOperation(operation);
+    operation.exchange = [&params, &outcome](DeviceLink& link) { BackUp(link, params, outcome); };
+    ExchangeEnd end = RunDeviceOperation(operation);
+    if (end != ExchangeEnd::Completed) {
+        outcome.path.clear();
+        EndAs(outcome, BrokenExchangeOutcome(end));
+    }
+    return outcome;
 }
 
-void SaveRestoreWorker(const SaveRestoreParams& params) {
+SaveRestoreOutcome SaveRestoreWorker(const SaveRestoreParams& params) {
     if (params.restored) {
         *params.restored = false;
     }
+    SaveRestoreOutcome outcome;
     if (!ValidIndices(params)) {
         FinishWithoutExchange(params);
-        return;
+        return EndAs(outcome, RefusedOutcome(NamedString("RestoreNoneSelected")));
     }
-    const SaveEntry& save = params.store->games[static_cast<size_t>(params.gameIndex)]
-                                .saves[static_cast<size_t>(params.saveIndex)];
+    const SaveGame& game = params.store->games[static_cast<size_t>(params.gameIndex)];
+    const SaveEntry& save = game.saves[static_cast<size_t>(params.saveIndex)];
+    outcome.gameName = game.gameName;
+    outcome.saveName = save.saveName;
     SaveRecord record;
     if (!ReadSaveFile(save.path, record)) {
         FinishWithoutExchange(params);  // the reader has shown its message
-        return;
+        return EndAs(outcome, ToldOutcome(Ending::Failed));
     }
     if (record.data.size() < kGameHeaderIdSize) {
         // Without the 20 identification bytes there is nothing to compare with the inserted
         // game, and no image to write.
         ShowMessageId(Str::NotASaveFile, MB_ICONEXCLAMATION);
         FinishWithoutExchange(params);
-        return;
+        return EndAs(outcome, ToldOutcome(Ending::Refused));
     }
     if (!ConfirmUnusualSave(save, record)) {
         FinishWithoutExchange(params);
-        return;
+        return EndAs(outcome, CancelledOutcome());
     }
+    EndAs(outcome, FailedOutcome(NamedString("OperationBrokeOff")));
     DeviceOperation operation = SaveOperation(params.link, params.notify, kSaveRestoreDone);
-    operation.exchange = [&params, &record](DeviceLink& link) { Restore(link, params, record); };
-    RunDeviceOperation(operation);
+    operation.exchange = [&params, &record, &outcome](DeviceLink& link) {
+        Restore(link, params, record, outcome);
+    };
+    return AfterExchange(outcome, RunDeviceOperation(operation));
 }
 
 std::thread StartSaveBackup(SaveBackupParams params) {

@@ -10,6 +10,7 @@
 
 #include "link/DeviceLink.h"
 #include "platform/MessageTarget.h"
+#include "platform/Outcome.h"
 #include "saves/BackupName.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
@@ -52,6 +53,20 @@ struct SaveRestoreParams {
     bool* restored = nullptr;
 };
 
+// How a backup ended, and the save it stored.
+struct SaveBackupOutcome : Outcome {
+    std::string path;      // the file written; empty when nothing was stored
+    std::string gameName;  // the stored save's game and save names (Windows-1252)
+    std::string saveName;
+};
+
+// How a restore ended, and what reached the game cartridge.
+struct SaveRestoreOutcome : Outcome {
+    std::string gameName;  // the restored save's game and save names (Windows-1252)
+    std::string saveName;
+    uint32_t bytes = 0;  // image bytes the cartridge acknowledged
+};
+
 // Reading the identification of the inserted game alone, as a backup begins: for storing a
 // save image that came from elsewhere under the game it belongs to.
 struct GameHeaderReadParams {
@@ -61,13 +76,15 @@ struct GameHeaderReadParams {
     bool* read = nullptr;             // true once the header arrived
 };
 
-// The workers on the calling thread. The questions and messages go through ShowMessage from
-// this thread; the GUI's hook carries them over to its own thread. A backup whose cartridge
-// reports a save larger than kMaxSaveImageSize fails as a broken link does (384); a restore of a
-// save whose checksum does not match its data, or whose image is larger than
+// The workers on the calling thread; each returns how it ended. The questions and messages go
+// through ShowMessage from this thread; the GUI's hook carries them over to its own thread. A
+// refusal the cartridge gives without a word (no game inserted, the command refused) ends
+// refused with a sentence that says so; a backup whose cartridge reports a save larger than
+// kMaxSaveImageSize stores nothing and says that no game cartridge has such a save. A restore
+// of a save whose checksum does not match its data, or whose image is larger than
 // kLargestSaveMemory, first says so and asks (No by default) before anything is sent.
-void SaveBackupWorker(const SaveBackupParams& params);
-void SaveRestoreWorker(const SaveRestoreParams& params);
+SaveBackupOutcome SaveBackupWorker(const SaveBackupParams& params);
+SaveRestoreOutcome SaveRestoreWorker(const SaveRestoreParams& params);
 // Shows 384 (as a backup does) when the cartridge cannot be reached, and "NoGameInserted" when
 // it refuses to report a game.
 void GameHeaderReadWorker(const GameHeaderReadParams& params);

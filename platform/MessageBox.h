@@ -44,8 +44,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 int ShowMessage(const std::string& text, unsigned type = MB_OK);
 // How many messages so far told of a failure or a refusal: every message except a question
-// answered Yes or OK. An operation after which it has not grown went through, so it may say
-// that it is done.
+// answered Yes or OK. For tests only: what an operation did is its outcome (platform/Outcome.h),
+// never how many messages it showed.
 uint64_t MessagesShown();
 // Shows the string-table text of this id.
 int ShowMessageId(int id, unsigned type = MB_OK);

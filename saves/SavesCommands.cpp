@@ -148,9 +148,11 @@ void ToggleGameSaveChecks(SaveGame& game) {
     game.checkState = value;
 }
 
-bool DeleteCheckedSavesAsked(SaveStore& store) {
+SavesCommandOutcome DeleteCheckedSavesAsked(SaveStore& store) {
+    SavesCommandOutcome outcome;
+    EndAs(outcome, CancelledOutcome());
     if (store.CheckedSaveCount() == 0) {
-        return false;
+        return outcome;
     }
     CheckedSummary summary;
     std::vector<std::string> names;
@@ -167,24 +169,27 @@ bool DeleteCheckedSavesAsked(SaveStore& store) {
         DeleteQuestionText(LoadString(Str::DeletePcSavesQuestion), summary,
                            NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
     if (ShowMessage(question, MB_YESNO) != IDYES) {
-        return false;
+        return outcome;
     }
     SavesWaitCursorPause(200, 0);
+    outcome.count = static_cast<int>(store.CheckedSaveCount());
     store.DeleteCheckedSaves();
-    return true;
+    return EndAs(outcome,
+                 DoneOutcome(FormatText(NamedString("SavesDeletedNotice").c_str(), outcome.count)));
 }
 
 std::string DestinationInFolder(const std::string& folder, const std::string& savePath) {
     return JoinPath(folder, FileNameOf(savePath));
 }
 
-int SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder) {
-    int handled = 0;
+SavesCommandOutcome SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder) {
+    SavesCommandOutcome outcome;
+    int& handled = outcome.count;
     for (const std::string& path : CheckedSavePaths(store)) {
         std::string bytes;
         if (!ReadWholeFile(path, bytes)) {
             ShowCannotOpenForInput(path);
-            break;
+            return EndAs(outcome, ToldOutcome(Ending::Failed));
         }
         std::string destination = DestinationInFolder(folder, path);
         // A save sent into the folder it already lies in stays as it is.
@@ -195,22 +200,27 @@ int SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder) 
             ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
                                    ForMessage(destination).c_str()),
                         MB_ICONEXCLAMATION);
-            break;
+            return EndAs(outcome, ToldOutcome(Ending::Failed));
         }
         SavesWaitCursorPause(150, 20);
         ++handled;
     }
-    return handled;
+    return EndAs(outcome, DoneOutcome(FormatText(NamedString("SavesSentNotice").c_str(), handled,
+                                                 ForMessage(folder).c_str())));
 }
 
-int ImportSaveFiles(SaveStore& store, const std::vector<std::string>& paths) {
-    int imported = 0;
+SavesCommandOutcome ImportSaveFiles(SaveStore& store, const std::vector<std::string>& paths) {
+    SavesCommandOutcome outcome;
     for (const std::string& path : paths) {
         if (store.ImportSaveFile(path)) {
-            ++imported;
+            ++outcome.count;
         }
     }
-    return imported;
+    if (outcome.count == 0 && !paths.empty()) {
+        return EndAs(outcome, ToldOutcome(Ending::Failed));  // the store said why, file by file
+    }
+    return EndAs(outcome, DoneOutcome(FormatText(NamedString("SavesImportedNotice").c_str(),
+                                                 outcome.count, static_cast<int>(paths.size()))));
 }
 
 std::string LocalNameOfSaveUrl(const std::string& url) {
@@ -257,8 +267,9 @@ SaveDownloadPlan PlanOnlineSaveDownloads(const SaveStore& online, const std::str
     return plan;
 }
 
-int AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan) {
-    int added = 0;
+SavesCommandOutcome AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan) {
+    SavesCommandOutcome outcome;
+    int& added = outcome.count;
     for (size_t i = 0; i < plan.destinations.size(); ++i) {
         const std::string& path = plan.destinations[i];
         const std::string& displaced = i < plan.displaced.size() ? plan.displaced[i] : "";
@@ -285,7 +296,8 @@ int AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan) {
         pc.AddSaveFile(path);
         ++added;
     }
-    return added;
+    return EndAs(outcome,
+                 DoneOutcome(FormatText(NamedString("SavesDownloadedNotice").c_str(), added)));
 }
 
 std::string OldFormatConvertedPath(const std::string& path) {

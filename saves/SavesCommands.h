@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "platform/Interaction.h"
+#include "platform/Outcome.h"
 
 namespace kx {
 
 class SaveStore;
 struct SaveGame;
+
+// How a bulk command ended, and how many saves it handled (deleted, copied, imported, added).
+struct SavesCommandOutcome : Outcome {
+    int count = 0;
+};
 
 // The hourglass pause of the bulk commands, through the current Interaction (none: no pause).
 void SavesWaitCursorPause(int firstMs, int secondMs);
@@ -31,19 +37,19 @@ void ToggleGameSaveChecks(SaveGame& game);
 
 // "Delete Checked" on the PC database: without a checked save nothing happens and nothing is
 // asked. Otherwise asks 273 (Yes/No); on Yes pauses 200 ms and removes every checked save with
-// its file. True when saves were deleted (the page then refreshes).
-bool DeleteCheckedSavesAsked(SaveStore& store);
+// its file. Done when saves were deleted (the page then refreshes), cancelled otherwise.
+SavesCommandOutcome DeleteCheckedSavesAsked(SaveStore& store);
 
 // The folder + exactly one "/" + the save file's own name.
 std::string DestinationInFolder(const std::string& folder, const std::string& savePath);
 // "Send Checked" / "File": copies every checked save into the folder, in store order, with a
 // 150 + 20 ms pause after each. A save file that cannot be opened shows 257 with its path and
-// stops the command (files copied before it stay). Returns the number of saves handled.
-int SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder);
+// stops the command (files copied before it stay; failed, told). Counts the saves handled.
+SavesCommandOutcome SendCheckedSavesToFolder(const SaveStore& store, const std::string& folder);
 
 // "Import Saves": ImportSaveFile for every path in the order given; a file that cannot be used
-// is reported by the store and skipped. Returns the number imported.
-int ImportSaveFiles(SaveStore& store, const std::vector<std::string>& paths);
+// is reported by the store and skipped. Counts the files imported; failed (told) when none was.
+SavesCommandOutcome ImportSaveFiles(SaveStore& store, const std::vector<std::string>& paths);
 
 // The file name an online save is stored under: the part of its URL after the last "/", with
 // ".qbs" appended unless it already ends so (ignoring case), so the next start lists it. Empty
@@ -69,8 +75,8 @@ SaveDownloadPlan PlanOnlineSaveDownloads(const SaveStore& online, const std::str
 
 // After the download dialog ended with OK: adds every downloaded file to the PC store in plan
 // order. A file identical to the save whose name it avoided is deleted again instead (that save
-// is added if the store does not hold it yet). Returns the number of files added.
-int AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan);
+// is added if the store does not hold it yet). Counts the files added.
+SavesCommandOutcome AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan);
 
 // Where an old-format save is written when it is edited: the path with every trailing ".",
 // "x", "p" and "o" of its file name stripped and ".qbs" appended; the path itself when nothing

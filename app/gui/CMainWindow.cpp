@@ -168,8 +168,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     connect(&timer101_, &QTimer::timeout, this, &CMainWindow::Tick101);
     connect(&timer113_, &QTimer::timeout, this, &CMainWindow::Tick113);
     connect(&timer119_, &QTimer::timeout, this, [] {});
-    connect(upgrade_.get(), &UpgradeFlow::FirmwareFlashed, this,
-            &CMainWindow::ShowFirmwareDoneNotice);
+    connect(upgrade_.get(), &UpgradeFlow::FirmwareFlashEnded, this,
+            &CMainWindow::TellFirmwareOutcome);
 }
 
 CMainWindow::~CMainWindow() {
@@ -765,9 +765,9 @@ bool CMainWindow::SetupStarted() const {
     return upgrade_->SetupStarted();
 }
 
-void CMainWindow::ShowFirmwareDoneNotice() {
+void CMainWindow::TellFirmwareOutcome(const Outcome& outcome) {
     QWidget* page = currentView_ == 2 ? static_cast<QWidget*>(savesPage_) : codesPage_;
-    DoneNotice::Show(page, FromCore(NamedString("FirmwareDoneNotice")));
+    DoneNotice::Tell(page, outcome);
 }
 
 QString CMainWindow::HelpIndexPath() {

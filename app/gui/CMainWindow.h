@@ -32,6 +32,7 @@ class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
 class UpgradeFlow;
+struct Outcome;
 
 class CMainWindow : public QDialog {
     Q_OBJECT
@@ -141,7 +142,7 @@ class CMainWindow : public QDialog {
     void OnSourceButton(int id);
     void OnOnlineResults(bool final, int64_t kind);
     void RebuildOnlineResults(int64_t kind, bool final);
-    void ShowFirmwareDoneNotice();
+    void TellFirmwareOutcome(const Outcome& outcome);
     void RefreshStatistics(bool force);
     void UpdateStatisticsReadouts();
     std::vector<QWidget*> TabChain() const;

@@ -43,7 +43,7 @@ bool UpgradeFlow::HandleMessage(const WindowMessage& message) {
             DownloadAndStartSetup();
             return true;
         case WM_FIRMWARE_DONE:
-            OnFirmwareDone();
+            OnFirmwareDoneMessage();
             return true;
         case WM_UPGRADE_CHECK_DONE:
             OnUpgradeCheckDone(message.wParam);
@@ -173,25 +173,42 @@ bool UpgradeFlow::StartFlash(const std::string& path) {
     if (flashWorker_.Running()) {
         return false;
     }
+    // The flash's end reaches this flow as its outcome, through the worker; no completion
+    // message is needed.
     FirmwareFlashStart start;
-    start.notify = target_.get();
-    flashMessages_ = MessagesShown();
+    start.askVersion = true;
     start.openProgress = [this]() -> MessageTarget* {
         OpenProgress();
         PostProgressText(progress_->Target().get(), LoadString(Str::ReadingCodes));
         return progress_->Target().get();
     };
-    return kx::ReadAndFlashFirmware(
-        path, start, [this](std::function<void()> job) { flashWorker_.Start(std::move(job)); });
+    FirmwareFlashOutcome notStarted;
+    const bool started = kx::ReadAndFlashFirmware(
+        path, start,
+        [this](std::function<FirmwareFlashOutcome()> job) {
+            flashWorker_.Run(std::move(job), [this](const FirmwareFlashOutcome& outcome) {
+                OnFlashEnded(outcome);
+            });
+        },
+        &notStarted);
+    if (!started) {
+        emit FirmwareFlashEnded(notStarted);
+    }
+    return started;
 }
 
-void UpgradeFlow::OnFirmwareDone() {
-    flashWorker_.Join();
+void UpgradeFlow::OnFlashEnded(const FirmwareFlashOutcome& outcome) {
     CloseProgress();
     ComeBack();
-    // A failed flash has told the user by a message; otherwise the main window says it is done.
-    if (MessagesShown() == flashMessages_) {
-        emit FirmwareFlashed();
+    emit FirmwareFlashEnded(outcome);
+}
+
+void UpgradeFlow::OnFirmwareDoneMessage() {
+    // The Parts' completion message carries no outcome; a flash of this flow ends through its
+    // worker. Alone, it only brings the window back when nothing runs.
+    if (!flashWorker_.Running()) {
+        CloseProgress();
+        ComeBack();
     }
 }
 

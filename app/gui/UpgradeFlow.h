@@ -17,6 +17,7 @@
 
 #include "online/DownloadTransfer.h"
 #include "platform/MessageTarget.h"
+#include "platform/Outcome.h"
 #include "ui/gui/GuiWorker.h"
 
 class QDialog;
@@ -26,6 +27,7 @@ namespace kx {
 class BusyWindow;
 class ProgressDialog;
 class QtMessageTarget;
+struct FirmwareFlashOutcome;
 
 class UpgradeFlow : public QObject {
     Q_OBJECT
@@ -70,8 +72,9 @@ class UpgradeFlow : public QObject {
     bool SetupStarted() const { return setupStarted_; }
 
   signals:
-    // A flash has ended without a message telling of a failure.
-    void FirmwareFlashed();
+    // A flash has ended, or a firmware file was refused before one started: the main window
+    // says what the outcome says.
+    void FirmwareFlashEnded(const kx::Outcome& outcome);
 
   protected:
     void customEvent(QEvent* event) override;
@@ -80,7 +83,8 @@ class UpgradeFlow : public QObject {
     void OnUpgradeCheckDone(uint64_t outcome);
     // The check and start of a flash, whoever asked for it.
     bool StartFlash(const std::string& path);
-    void OnFirmwareDone();
+    void OnFlashEnded(const FirmwareFlashOutcome& outcome);
+    void OnFirmwareDoneMessage();
     void OpenProgress();
     void CloseProgress();
     void ComeBack();
@@ -97,7 +101,6 @@ class UpgradeFlow : public QObject {
     std::unique_ptr<ProgressDialog> progress_;
     std::atomic<int32_t> reenable_{0};
     bool setupStarted_ = false;
-    uint64_t flashMessages_ = 0;  // MessagesShown() when the flash started
     int updateCheckDelayMs_ = 2000;
     DownloadRunner downloadRunner_;
     DownloadTransferFactory transferFactory_;

@@ -110,7 +110,8 @@ CCodesPage::CCodesPage(QWidget* mainWindow)
         page->setGeometry(codeslayout::kFrame);
         page->hide();
     }
-    cartridge_->SetNotifyTarget(target_.get());
+    cartridge_->SetWorkerEnded(
+        [this](bool write, const CodeListOutcome& outcome) { OnCodeListEnded(write, outcome); });
     ShowSource(source_);
 }
 
@@ -259,18 +260,9 @@ CodesLibraries CCodesPage::Libraries() {
 void CCodesPage::OnButton(int id) {
     CodesLibraries libraries = Libraries();
     switch (id) {
-        case kTransferButton: {
-            const uint64_t before = MessagesShown();
-            const bool backingUp =
-                source_ == kCodesSourceCartridge && libraries.cartridge.CountChecked() > 0;
+        case kTransferButton:
             Apply(RunTransferChecked(source_, libraries));
-            // The backup to the PC database needs no worker: it is done here unless a message
-            // told of a failure.
-            if (backingUp && MessagesShown() == before) {
-                DoneNotice::Show(this, FromCore(NamedString("CodesBackedUpNotice")));
-            }
             break;
-        }
         case kDeleteButton:
             Apply(RunDeleteChecked(source_, libraries));
             break;
@@ -299,16 +291,18 @@ void CCodesPage::Apply(const CodesCommandEffects& effects) {
     if (effects.refreshPcDatabasePage) {
         pcDatabase_->Refresh();
     }
-    if (effects.startCartWrite) {
-        StartCartWrite();
-    }
     if (effects.raiseMainWindow) {
         RaiseMainWindow();
+    }
+    // The PC database's part is told now; a write of the cartridge's list tells its own end.
+    DoneNotice::Tell(this, effects.outcome);
+    if (effects.startCartWrite) {
+        StartCartWrite();
     }
 }
 
 void CCodesPage::StartCartWrite() {
-    writeMessages_ = MessagesShown();
+    viewWrite_ = true;
     cartridge_->StartCartWriteWithText(Str::WritingCodesToDongle, true);
 }
 
@@ -326,29 +320,47 @@ void CCodesPage::RaiseMainWindow() {
 }
 
 void CCodesPage::OnWorkerDone(uint64_t code) {
+    // A completion message alone carries no outcome: the windows come back, nothing is said.
     if (code != kCodeListReadDone && code != kCodeListWriteDone) {
         ShowMessageId(Str::InvalidUsbFinished);
         return;
     }
+    EndCodeListWork(code == kCodeListWriteDone);
+}
+
+bool CCodesPage::EndCodeListWork(bool write) {
     cartridge_->CloseProgress();
     if (mainWindow_ != nullptr) {
         mainWindow_->setEnabled(true);
+        // The statistics show the cartridge's figures as this transfer left them, failed or not.
+        mainWindow_->update();
     }
     RaiseMainWindow();
-    if (code == kCodeListWriteDone && cartridge_->WriteHeldBack()) {
+    if (write && cartridge_->WriteHeldBack()) {
         // The list was not written and holds edits the cartridge does not: read what it holds.
         cartridge_->StartCartRead();
-        return;
+        return false;
     }
-    if (code == kCodeListReadDone || source_ == kCodesSourceCartridge) {
+    if (!write || source_ == kCodesSourceCartridge) {
         cartridge_->Refresh();
     }
-    if (code == kCodeListWriteDone && writeMessages_) {
-        if (*writeMessages_ == MessagesShown()) {
-            DoneNotice::Show(this, FromCore(NamedString("CodesWrittenNotice")));
-        }
-        writeMessages_.reset();
+    return true;
+}
+
+void CCodesPage::OnCodeListEnded(bool write, const CodeListOutcome& outcome) {
+    const bool viewWrite = write && viewWrite_;
+    if (write) {
+        viewWrite_ = false;
     }
+    if (!EndCodeListWork(write)) {
+        return;
+    }
+    // A write the page's own edits started says nothing when it went through; every refusal
+    // or failure is told.
+    if (outcome.Done() && !viewWrite) {
+        return;
+    }
+    DoneNotice::Tell(this, outcome);
 }
 
 void CCodesPage::customEvent(QEvent* event) {

@@ -28,6 +28,7 @@ class CPropPageCodesOnline;
 class MessageTarget;
 class QtMessageTarget;
 class DeviceLink;
+struct CodeListOutcome;
 
 class CCodesPage : public QWidget {
     Q_OBJECT
@@ -87,8 +88,10 @@ class CCodesPage : public QWidget {
     // The bitmap ids the transfer button shows now (normal, hover, pressed).
     std::array<int, 3> TransferBitmaps() const { return transferBitmaps_; }
 
-    // WM_WORKER_DONE from the code-list workers.
+    // WM_WORKER_DONE, the Parts' completion message: brings the windows back without words.
     void OnWorkerDone(uint64_t code);
+    // A code-list worker's outcome, on the GUI thread.
+    void OnCodeListEnded(bool write, const CodeListOutcome& outcome);
 
   protected:
     void customEvent(QEvent* event) override;
@@ -102,6 +105,8 @@ class CCodesPage : public QWidget {
     void Apply(const CodesCommandEffects& effects);
     CodesLibraries Libraries();
     void RaiseMainWindow();
+    // The windows after a code-list transfer; false when a held-back write goes on as a read.
+    bool EndCodeListWork(bool write);
 
     int source_ = kCodesSourcePcDatabase;
     std::vector<CSkinButton*> buttons_;
@@ -112,8 +117,9 @@ class CCodesPage : public QWidget {
     QWidget* mainWindow_ = nullptr;
     std::string rememberedName_;
     std::array<int, 3> transferBitmaps_{190, 189, 188};
-    // MessagesShown() when this page started a write of the cartridge's list; unset otherwise.
-    std::optional<uint64_t> writeMessages_;
+    // A write of the cartridge's list started by the view's own commands is running: its end
+    // is told even when it went through.
+    bool viewWrite_ = false;
 };
 
 }  // namespace kx

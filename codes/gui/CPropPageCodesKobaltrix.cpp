@@ -102,7 +102,6 @@ void CPropPageCodesKobaltrix::StartWorker(bool write, int textId, bool forward, 
         mainWindow_->setEnabled(false);
     }
     CodeTransferParams params;
-    params.notify = notify_;
     params.progress = progressTarget_.get();
     params.library = &cartList_;
     params.listRead = &cartListRead_;
@@ -111,13 +110,15 @@ void CPropPageCodesKobaltrix::StartWorker(bool write, int textId, bool forward, 
     params.shortfall = &shortfall_;
     params.written = &written_;
     lastWasWrite_ = write;
-    worker_.Start([params, write] {
-        if (write) {
-            WriteCodeListWorker(params);
-        } else {
-            ReadCodeListWorker(params);
-        }
-    });
+    worker_.Run(
+        [params, write] {
+            return write ? WriteCodeListWorker(params) : ReadCodeListWorker(params);
+        },
+        [this, write](const CodeListOutcome& outcome) {
+            if (ended_) {
+                ended_(write, outcome);
+            }
+        });
 }
 
 void CPropPageCodesKobaltrix::CloseProgress() {

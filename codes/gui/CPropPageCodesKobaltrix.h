@@ -1,11 +1,12 @@
 #pragma once
 // The cartridge source of the codes view: the cartridge's code list, read again every time the
 // page is shown and written back after every edit made on it. The reads and writes run on the
-// code-list workers, which report to the codes view (WM_WORKER_DONE) while the progress window
-// shows their counts and the main window stays disabled.
+// code-list workers, whose outcomes go to the codes view while the progress window shows their
+// counts and the main window stays disabled.
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "codes/CodeLibrary.h"
@@ -27,8 +28,10 @@ class CPropPageCodesKobaltrix : public QWidget {
     explicit CPropPageCodesKobaltrix(QWidget* parent);
     ~CPropPageCodesKobaltrix() override;
 
-    // Where the workers report (the codes view) and the window they keep disabled.
-    void SetNotifyTarget(MessageTarget* target) { notify_ = target; }
+    // Where the workers' outcomes go (the codes view, on the GUI thread; write is true for a
+    // write) and the window they keep disabled.
+    using WorkerEnded = std::function<void(bool write, const CodeListOutcome& outcome)>;
+    void SetWorkerEnded(WorkerEnded ended) { ended_ = std::move(ended); }
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
     // The link the workers use; null (the default) is the process's own.
     void SetDeviceLink(DeviceLink* link) { link_ = link; }
@@ -78,7 +81,7 @@ class CPropPageCodesKobaltrix : public QWidget {
     bool written_ = false;
     CodesListPair lists_;
     QLabel* shortfallNote_;
-    MessageTarget* notify_ = nullptr;
+    WorkerEnded ended_;
     QWidget* mainWindow_ = nullptr;
     DeviceLink* link_ = nullptr;
     std::unique_ptr<ProgressDialog> progress_;

@@ -247,7 +247,6 @@ void CSavesPage::BeginWorker(int textId) {
     progressTarget_->Post(WindowMessage{WM_PROGRESS_TEXT, 0, 0, LoadString(textId)});
     disabled_ = WindowToDisable();
     disabled_->setEnabled(false);
-    messagesAtStart_ = MessagesShown();
 }
 
 void CSavesPage::EndWorker() {
@@ -265,16 +264,15 @@ void CSavesPage::RestoreSelected() {
     }
     BeginWorker(Str::RestoringSaves);
     SaveRestoreParams params;
-    params.notify = target_.get();
     params.progress = progressTarget_.get();
     params.gameIndex = pcPage_->GamesList()->GetCurSel();
     params.saveIndex = pcPage_->SavesList()->GetCurSel();
     params.store = &pcStore_;
     params.link = link_;
-    // The job keeps both message targets alive until its thread has ended; a page closed
+    // The job keeps the progress target alive until its thread has ended; a page closed
     // meanwhile waits for it and is told nothing.
-    worker_.Start(
-        [params, notify = target_, progress = progressTarget_] { SaveRestoreWorker(params); });
+    worker_.Run([params, progress = progressTarget_] { return SaveRestoreWorker(params); },
+                [this](const SaveRestoreOutcome& outcome) { OnRestoreEnded(outcome); });
 }
 
 void CSavesPage::StartCartridgeBackup() {
@@ -283,12 +281,11 @@ void CSavesPage::StartCartridgeBackup() {
     }
     BeginWorker(Str::BackingUpSaves);
     SaveBackupParams params;
-    params.notify = target_.get();
     params.progress = progressTarget_.get();
     params.store = &pcStore_;
     params.link = link_;
-    worker_.Start(
-        [params, notify = target_, progress = progressTarget_] { SaveBackupWorker(params); });
+    worker_.Run([params, progress = progressTarget_] { return SaveBackupWorker(params); },
+                [this](const SaveBackupOutcome& outcome) { OnBackupEnded(outcome); });
     ShowSource(kSourcePcDatabase);
 }
 
@@ -303,14 +300,19 @@ void CSavesPage::DownloadChecked() {
                           transfers_, this);
     dialog.SetConnectivityCheck([] { return InternetAutodial() && InternetConnected(); });
     if (dialog.Run() == DownloadDialog::kOk) {
-        AddDownloadedSaves(pcStore_, plan);
+        DoneNotice::Tell(this, AddDownloadedSaves(pcStore_, plan));
     }
 }
 
 void CSavesPage::DeleteChecked() {
-    if (source_ == kSourcePcDatabase && DeleteCheckedSavesAsked(pcStore_)) {
+    if (source_ != kSourcePcDatabase) {
+        return;
+    }
+    const SavesCommandOutcome outcome = DeleteCheckedSavesAsked(pcStore_);
+    if (outcome.Done()) {
         RefreshSaves();
     }
+    DoneNotice::Tell(this, outcome);
 }
 
 void CSavesPage::SendChecked() {
@@ -336,7 +338,7 @@ void CSavesPage::SendChecked() {
         std::optional<std::string> folder =
             interaction != nullptr ? interaction->BrowseFolder("") : std::nullopt;
         if (folder) {
-            SendCheckedSavesToFolder(pcStore_, *folder);
+            DoneNotice::Tell(this, SendCheckedSavesToFolder(pcStore_, *folder));
         }
     }
 }
@@ -356,9 +358,10 @@ void CSavesPage::ImportSaves() {
     if (paths.empty()) {
         return;
     }
-    ImportSaveFiles(pcStore_, paths);
+    const SavesCommandOutcome outcome = ImportSaveFiles(pcStore_, paths);
     SavesWaitCursorPause(300, 0);
     RefreshSaves();
+    DoneNotice::Tell(this, outcome);
 }
 
 void CSavesPage::customEvent(QEvent* event) {
@@ -370,24 +373,30 @@ void CSavesPage::customEvent(QEvent* event) {
 }
 
 void CSavesPage::OnWorkerDone(uint64_t code) {
-    // Every failure of these workers is told by a message; without one the work is done, and a
-    // notice in the window says so.
-    const bool told = MessagesShown() != messagesAtStart_;
+    // A completion message alone carries no outcome: the window comes back, and nothing is said.
     if (code == kRestoreDone) {
         EndWorker();
-        if (!told) {
-            DoneNotice::Show(this, FromCore(NamedString("SaveRestoredNotice")));
-        }
     } else if (code == kBackupDone) {
-        EndWorker();
-        RefreshSaves();
-        ShowSource(kSourcePcDatabase);
-        if (!told) {
-            DoneNotice::Show(this, FromCore(NamedString("SaveBackedUpNotice")));
-        }
+        EndBackup();
     } else {
         ShowMessageId(Str::InvalidUsbFinished);
     }
+}
+
+void CSavesPage::EndBackup() {
+    EndWorker();
+    RefreshSaves();
+    ShowSource(kSourcePcDatabase);
+}
+
+void CSavesPage::OnRestoreEnded(const SaveRestoreOutcome& outcome) {
+    EndWorker();
+    DoneNotice::Tell(this, outcome);
+}
+
+void CSavesPage::OnBackupEnded(const SaveBackupOutcome& outcome) {
+    EndBackup();
+    DoneNotice::Tell(this, outcome);
 }
 
 }  // namespace kx

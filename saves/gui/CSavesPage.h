@@ -3,7 +3,8 @@
 // at a time: the PC database of saves (1) or the online saves search (2). The buttons change
 // meaning with the source: restore the selected save to the cartridge or download the checked
 // online saves, delete, send by mail or to a folder, import save files, visit the web site. The
-// cartridge operations run on worker threads and end with WM_WORKER_DONE back to this page.
+// cartridge operations run on the page's GuiWorker; each returns its outcome to this page on the
+// GUI thread, and the window's words come from that outcome.
 //
 // What the main window calls: SetMainWindow once, ShowSource for its source buttons,
 // StartCartridgeBackup for its cartridge button, SetOnlineResults from its 0x8100/0x8101
@@ -31,6 +32,8 @@ class DeviceLink;
 class DownloadTransfer;
 class ProgressDialog;
 class QtMessageTarget;
+struct SaveBackupOutcome;
+struct SaveRestoreOutcome;
 
 class CSavesPage : public QWidget {
     Q_OBJECT
@@ -78,7 +81,8 @@ class CSavesPage : public QWidget {
     // Re-sorts the PC store and rebuilds the PC database page's lists when it is shown.
     void RefreshSaves();
 
-    // Where the workers post their completion.
+    // Where a completion message of the Parts (WM_WORKER_DONE) reaches the page; the page's own
+    // workers report through their outcomes instead.
     MessageTarget* Target() const;
     // The transfer the download dialog fetches online saves with.
     // (The download dialog's DownloadTransferFactory, spelled out so that this header does not
@@ -113,6 +117,9 @@ class CSavesPage : public QWidget {
     void SendChecked();
     void ImportSaves();
     void OnWorkerDone(uint64_t code);
+    void OnRestoreEnded(const SaveRestoreOutcome& outcome);
+    void OnBackupEnded(const SaveBackupOutcome& outcome);
+    void EndBackup();
     // The progress window and the disabled main window of a cartridge operation.
     void BeginWorker(int textId);
     void EndWorker();
@@ -132,7 +139,6 @@ class CSavesPage : public QWidget {
     std::shared_ptr<MessageTarget> progressTarget_;
     QWidget* mainWindow_ = nullptr;
     QWidget* disabled_ = nullptr;
-    uint64_t messagesAtStart_ = 0;  // MessagesShown() when the cartridge operation began
     DeviceLink* link_ = nullptr;
     std::function<std::unique_ptr<DownloadTransfer>()> transfers_;
     // Last: the cartridge operation's thread ends before the page's stores and targets go.
