@@ -212,7 +212,8 @@ CodesCommandEffects RunSendChecked(int source, CodesLibraries& libraries,
     }
     switch (ShowSendMenu()) {
         case kSendByEmail:
-            MailCodes(checked);
+            // Nothing of the program's changes; a failure has shown its message.
+            effects.outcome = MailCodes(checked) ? DoneOutcome() : ToldOutcome(Ending::Failed);
             effects.raiseMainWindow = true;
             break;
         case kSendToFile: {

@@ -291,7 +291,13 @@ CodeListOutcome WriteCodeListWorker(const CodeTransferParams& params) {
     operation.exchange = [&params, total, &outcome](DeviceLink& link) {
         WriteList(link, params, total, outcome);
     };
-    return Finished(outcome, RunDeviceOperation(operation));
+    const ExchangeEnd end = RunDeviceOperation(operation);
+    if (end != ExchangeEnd::Completed) {
+        // A write broken off leaves the cartridge's code space unknown: the statistics must not
+        // go on showing the figure of the list it held before.
+        CartridgeCodeSpaceUsage = -1;
+    }
+    return Finished(outcome, end);
 }
 
 std::thread StartCodeListRead(CodeTransferParams params) {

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -97,6 +99,100 @@ std::optional<int> Reap(pid_t pid, bool block) {
 
 std::atomic<bool> g_reportsStopped{false};
 
+// How often a waiting thread looks whether its composer has ended.
+constexpr int kComposerPollMs = 50;
+
+// The composers still open after the hand-off, each waited for on a thread owned here, so that
+// no wait outlives the program's window: StopAndJoin ends the waits and joins every thread.
+class ComposerWaits {
+  public:
+    ComposerWaits() = default;
+    ComposerWaits(const ComposerWaits&) = delete;
+    ComposerWaits& operator=(const ComposerWaits&) = delete;
+    // At the process's end without a close (the companion, a test): the waits stop and end.
+    ~ComposerWaits() {
+        g_reportsStopped = true;
+        for (Wait& wait : waits_) {
+            wait.thread.join();
+        }
+    }
+
+    void Start(pid_t pid, int failureId, unsigned failureType) {
+        std::lock_guard<std::mutex> guard(lock_);
+        JoinFinished();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        waits_.push_back(Wait{std::thread([pid, failureId, failureType, finished] {
+                                  WaitFor(pid, failureId, failureType);
+                                  *finished = true;
+                              }),
+                              finished});
+    }
+
+    // Called once the program is closing: no failure is reported from now on. A report already
+    // showing is let finish (the window goes on handling events meanwhile).
+    void StopAndJoin() {
+        g_reportsStopped = true;
+        std::vector<Wait> waits;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            waits.swap(waits_);
+        }
+        auto allFinished = [&waits] {
+            for (const Wait& wait : waits) {
+                if (!wait.finished->load()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (Interaction* interaction = CurrentInteraction()) {
+            while (!interaction->WaitWhileResponsive(allFinished, 1000)) {
+            }
+        }
+        for (Wait& wait : waits) {
+            wait.thread.join();
+        }
+    }
+
+  private:
+    struct Wait {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    static void WaitFor(pid_t pid, int failureId, unsigned failureType) {
+        std::optional<int> status;
+        while (!(status = Reap(pid, false))) {
+            if (g_reportsStopped.load()) {
+                return;  // the composer may stay open; the program does not wait for it
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kComposerPollMs));
+        }
+        if (*status != 0 && !g_reportsStopped.load()) {
+            ShowMessageId(failureId, failureType);
+        }
+    }
+
+    void JoinFinished() {
+        for (auto it = waits_.begin(); it != waits_.end();) {
+            if (it->finished->load()) {
+                it->thread.join();
+                it = waits_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::mutex lock_;
+    std::vector<Wait> waits_;
+};
+
+ComposerWaits& TheComposerWaits() {
+    static ComposerWaits waits;
+    return waits;
+}
+
 }  // namespace
 
 int MailSession::Load() {
@@ -176,7 +272,7 @@ pid_t MailSession::StartMail(const MailMessage& message) {
 }
 
 void StopMailReports() {
-    g_reportsStopped = true;
+    TheComposerWaits().StopAndJoin();
 }
 
 bool SendMailWithAttachments(const MailMessage& message, int failureId, unsigned failureType) {
@@ -197,11 +293,7 @@ bool SendMailWithAttachments(const MailMessage& message, int failureId, unsigned
             }
             if (!status) {
                 // A composer that stays open: the rest of the wait is not the window's.
-                std::thread([pid, failureId, failureType] {
-                    if (Reap(pid, true) != 0 && !g_reportsStopped.load()) {
-                        ShowMessageId(failureId, failureType);
-                    }
-                }).detach();
+                TheComposerWaits().Start(pid, failureId, failureType);
             }
         }
     }

@@ -60,7 +60,9 @@ class MailSession {
 // is known to have failed.
 bool SendMailWithAttachments(const MailMessage& message, int failureId, unsigned failureType);
 
-// From now on a mail program ending in failure is not reported (the program is closing).
+// From now on a mail program ending in failure is not reported (the program is closing): the
+// threads waiting for open composers end and are joined (a failure message already showing is
+// let finish first).
 void StopMailReports();
 
 // The "Email" / "File" pop-up menu; the chosen command, 0 when dismissed.

@@ -179,10 +179,21 @@ TEST_F(CartCliFaults, TheWordSaysWhatFailed) {
          {"--refuse", "12"},
          "kobaltrix-cli: the code list was not read: the cartridge refused to send its code "
          "list\n"},
+        // Before the first data packet the flash is untouched: the link's reason says most.
         {{"--yes", "cart", "firmware", "flash", dir_.File("rom.kxu")},
-         {"--stop-after", "5"},
+         {"--stop-after", "1"},
          "kobaltrix-cli: the firmware was not programmed: the link to the cartridge failed "
          "(Request timeout interval has expired.)\n"},
+        // After it the flash is half written: the window's words, with what to do.
+        {{"--yes", "cart", "firmware", "flash", dir_.File("rom.kxu")},
+         {"--stop-after", "5"},
+         "kobaltrix-cli: The firmware was not completely written to your Kobaltrix. Keep it "
+         "connected and run the upgrade again from the saved firmware file: " +
+             dir_.File("rom.kxu") + "\n"},
+        {{"cart", "save", "backup"},
+         {"--claim-save-size", "300000"},
+         "kobaltrix-cli: The cartridge reported a save of 300000 bytes, a size no game cartridge "
+         "has: nothing was stored.\n"},
     };
     for (const Case& c : cases) {
         std::vector<Outcome> outcome = RunUnderFaults(c.words, {Fault{c.flags}});

@@ -100,6 +100,11 @@ class CodesCommandsTest : public ::testing::Test {
     CodesLibraries libraries_{cartridge_, false, online_};
 };
 
+// A done outcome with the string table's words for a count.
+Outcome DoneWords(const char* key, unsigned count) {
+    return DoneOutcome(FormatText(NamedString(key).c_str(), count));
+}
+
 TEST_F(CodesCommandsTest, NothingCheckedDoesNothingOnAnySource) {
     cartridge_ = SampleLibrary();
     PcCodeDatabase = SampleLibrary();
@@ -128,7 +133,10 @@ TEST_F(CodesCommandsTest, BackupWritesTheDatabaseEvenWhenEverythingWasThere) {
     PcCodeDatabase = SampleLibrary();
     const std::vector<std::string> before = Names(PcCodeDatabase);
 
-    EXPECT_EQ(RunTransferChecked(kCodesSourceCartridge, libraries_), CodesCommandEffects{});
+    CodesCommandEffects expected;
+    expected.outcome =
+        DoneWords("CodesBackedUpNotice", static_cast<unsigned>(cartridge_.CountChecked()));
+    EXPECT_EQ(RunTransferChecked(kCodesSourceCartridge, libraries_), expected);
     EXPECT_EQ(Names(PcCodeDatabase), before);
     ASSERT_TRUE(DatabaseWritten());
     EXPECT_EQ(Names(OnDisk()), before);
@@ -141,6 +149,7 @@ TEST_F(CodesCommandsTest, RestoreCopiesIntoTheCartridgeListAndNeverWritesTheData
 
     CodesCommandEffects expected;
     expected.startCartWrite = true;
+    expected.outcome = DoneOutcome();  // the write says what the cartridge holds
     EXPECT_EQ(RunTransferChecked(kCodesSourcePcDatabase, libraries_), expected);
     EXPECT_EQ(Names(cartridge_),
               (std::vector<std::string>{"Gamma/Old", "Alpha/Lives", "Beta/Time"}));
@@ -157,6 +166,7 @@ TEST_F(CodesCommandsTest, DownloadGoesToTheCartridgeOnlyWhenItsListWasRead) {
 
         CodesCommandEffects expected;
         expected.startCartWrite = read;
+        expected.outcome = DoneWords("CodesDownloadedNotice", 2);
         EXPECT_EQ(RunTransferChecked(kCodesSourceOnline, libraries_), expected);
         const std::vector<std::string> checked = {"Alpha/Lives", "Beta/Time"};
         EXPECT_EQ(Names(PcCodeDatabase), checked);
@@ -227,6 +237,9 @@ TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
         expected.refreshPcDatabasePage = yes && c.source == 1;
         expected.refreshCartridgePage = yes && c.source == 0;
         expected.startCartWrite = yes && c.source == 0;
+        expected.outcome = !yes            ? CancelledOutcome()
+                           : c.source == 1 ? DoneWords("CodesDeletedNotice", 2)
+                                           : DoneOutcome();
         EXPECT_EQ(effects, expected);
     }
     // The online source has nothing to delete.
@@ -245,6 +258,7 @@ TEST_F(CodesCommandsTest, SendByMailAttachesTheCurrentLayoutWhateverTheRemembere
 
     CodesCommandEffects expected;
     expected.raiseMainWindow = true;
+    expected.outcome = DoneOutcome();
     EXPECT_EQ(RunSendChecked(kCodesSourcePcDatabase, libraries_, remembered), expected);
     EXPECT_EQ(remembered, dir_.File("mine.kxc"));
     EXPECT_EQ(prompt_.Count(), 0u);
@@ -275,6 +289,7 @@ TEST_F(CodesCommandsTest, SendByMailAttachesTheCurrentLayoutWhateverTheRemembere
     // A composer that fails gives 266.
     mail.SetExitCode(1);
     interaction_.AnswerPopupMenu(0);
+    expected.outcome = ToldOutcome(Ending::Failed);
     EXPECT_EQ(RunSendChecked(kCodesSourcePcDatabase, libraries_, remembered), expected);
     EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(266)});
 }
@@ -292,8 +307,10 @@ TEST_F(CodesCommandsTest, SendToFileFollowsTheChosenNameAndRemembersIt) {
         const std::string before = remembered;
         interaction_.AnswerPopupMenu(1);
         interaction_.AnswerSaveFile(dir_.File(c.name));
-        EXPECT_EQ(RunSendChecked(kCodesSourceCartridge, libraries_, remembered),
-                  CodesCommandEffects{});
+        CodesCommandEffects expected;
+        expected.outcome = DoneOutcome(
+            FormatText(NamedString("CodesSentNotice").c_str(), 2u, dir_.File(c.name).c_str()));
+        EXPECT_EQ(RunSendChecked(kCodesSourceCartridge, libraries_, remembered), expected);
         EXPECT_EQ(remembered, dir_.File(c.name));
         const FileDialogRequest request = interaction_.FileRequests().back();
         EXPECT_EQ(request.initialPath, before);
@@ -334,6 +351,7 @@ TEST_F(CodesCommandsTest, ManualEntryOnBothSources) {
     interaction_.AnswerEditCheat(Entered("Zeta", "Fly", "0000000a"));
     CodesCommandEffects pcEffects;
     pcEffects.refreshPcDatabasePage = true;
+    pcEffects.outcome = DoneOutcome("The code \"Fly\" of Zeta is added to your PC Database.");
     EXPECT_EQ(RunManualEntry(kCodesSourcePcDatabase, libraries_), pcEffects);
     EXPECT_EQ(Names(OnDisk()), std::vector<std::string>{"Zeta/Fly"});
     EXPECT_TRUE(cartridge_.Games().empty());
@@ -343,6 +361,7 @@ TEST_F(CodesCommandsTest, ManualEntryOnBothSources) {
     CodesCommandEffects cartEffects;
     cartEffects.refreshCartridgePage = true;
     cartEffects.startCartWrite = true;
+    cartEffects.outcome = DoneOutcome("The code \"Swim\" of Zeta is added to your PC Database.");
     EXPECT_EQ(RunManualEntry(kCodesSourceCartridge, libraries_), cartEffects);
     EXPECT_EQ(Names(OnDisk()), (std::vector<std::string>{"Zeta/Fly", "Zeta/Swim"}));
     EXPECT_EQ(Names(cartridge_), std::vector<std::string>{"Zeta/Swim"});
@@ -363,7 +382,9 @@ TEST_F(CodesCommandsTest, ImportOnBothSources) {
 
     // A refused file: the reader's message and nothing else.
     interaction_.AnswerOpenFiles({dir_.File("bad.qbc")});
-    EXPECT_EQ(RunImportCodes(kCodesSourceCartridge, libraries_, remembered), CodesCommandEffects{});
+    CodesCommandEffects refused;
+    refused.outcome = ToldOutcome(Ending::Refused);
+    EXPECT_EQ(RunImportCodes(kCodesSourceCartridge, libraries_, remembered), refused);
     EXPECT_EQ(prompt_.Count(), 1u);
     EXPECT_FALSE(DatabaseWritten());
     EXPECT_EQ(remembered, dir_.File("bad.qbc"));
@@ -373,6 +394,7 @@ TEST_F(CodesCommandsTest, ImportOnBothSources) {
     interaction_.AnswerOpenFiles({dir_.File("in.qbc")});
     CodesCommandEffects pcEffects;
     pcEffects.refreshPcDatabasePage = true;
+    pcEffects.outcome = DoneOutcome("Codes imported into your PC Database: 3, of 2 games.");
     EXPECT_EQ(RunImportCodes(kCodesSourcePcDatabase, libraries_, remembered), pcEffects);
     EXPECT_EQ(Names(OnDisk()), all);
     EXPECT_TRUE(cartridge_.Games().empty());
@@ -384,6 +406,7 @@ TEST_F(CodesCommandsTest, ImportOnBothSources) {
     CodesCommandEffects cartEffects;
     cartEffects.refreshCartridgePage = true;
     cartEffects.startCartWrite = true;
+    cartEffects.outcome = pcEffects.outcome;
     EXPECT_EQ(RunImportCodes(kCodesSourceCartridge, libraries_, remembered), cartEffects);
     EXPECT_EQ(Names(OnDisk()), all);
     EXPECT_EQ(Names(cartridge_), all);

@@ -144,7 +144,9 @@ TEST_F(LinkTrust, TheFullestListTheCodeAreaHoldsIsStillRead) {
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 
-TEST_F(LinkTrust, ABackupOfASaveLargerThanAnySaveMemoryFailsWith384) {
+// No game cartridge has such a save: the backup stores nothing and says so in its own words,
+// not as a broken link (384).
+TEST_F(LinkTrust, ABackupOfASaveLargerThanAnySaveMemoryStoresNothingAndSaysWhy) {
     for (const char* claimed : {"262152", "4294967295"}) {
         CartSim sim({"--claim-save-size", claimed});
         prompt_.Clear();
@@ -155,9 +157,18 @@ TEST_F(LinkTrust, ABackupOfASaveLargerThanAnySaveMemoryFailsWith384) {
         params.store = &store;
         params.link = &link_;
         params.storedPath = &stored;
-        RunWorker(&StartSaveBackup, params, sim);
-        EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(384)}) << claimed;
+        const SaveBackupOutcome outcome = SaveBackupWorker(params);
+        EXPECT_EQ(outcome.ending, Ending::Failed) << claimed;
+        EXPECT_FALSE(outcome.told);
+        EXPECT_EQ(outcome.notice, FormatText(NamedString("BackupSizeImpossible").c_str(),
+                                             static_cast<unsigned>(std::stoul(claimed))));
+        EXPECT_NE(outcome.notice.find("no game cartridge has"), std::string::npos);
+        EXPECT_NE(outcome.notice.find("nothing was stored"), std::string::npos);
+        EXPECT_EQ(prompt_.Count(), 0u) << "no message 384";
+        EXPECT_TRUE(notify_.WaitFor(WM_WORKER_DONE, kWait).has_value());
+        EXPECT_FALSE(link_.IsOpen());
         EXPECT_TRUE(stored.empty());
+        EXPECT_TRUE(outcome.path.empty());
         EXPECT_TRUE(store.games.empty());
     }
 }

@@ -112,7 +112,7 @@ TEST_F(SaveNameClashTest, ADownloadedSaveThatClashesIsListedUnderADistinctName) 
     const std::string downloaded = SaveFileBytes("Zelda", "Slot 1", "from the web", 50);
     WriteFileOrFail(plan.destinations[0], downloaded);
 
-    EXPECT_EQ(AddDownloadedSaves(store_, plan), 1);
+    EXPECT_EQ(AddDownloadedSaves(store_, plan).count, 1);
     EXPECT_EQ(SaveNameIn(plan.destinations[0]), "Slot 1 (2)");
     EXPECT_EQ(Names(store_), (std::vector<std::string>{"Zelda/Slot 1", "Zelda/Slot 1 (2)"}));
     EXPECT_EQ(NextStart(), (std::vector<std::string>{"Zelda/Slot 1", "Zelda/Slot 1 (2)"}));

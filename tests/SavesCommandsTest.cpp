@@ -120,12 +120,14 @@ TEST_F(SavesCommandsTest, DeleteAsksOnlyWhenSomethingIsCheckedAndObeysTheAnswer)
     std::string keep = Put("keep.qbs", "Alpha", "Keep");
     std::string gone = Put("gone.qbs", "Alpha", "Gone");
 
-    EXPECT_FALSE(DeleteCheckedSavesAsked(store_));
+    EXPECT_EQ(DeleteCheckedSavesAsked(store_).ending, Ending::Cancelled);
     EXPECT_EQ(prompt_.Count(), 0u) << "no checked save: no question";
 
     Check("Alpha", "Gone");
     prompt_.Answer(IDNO);
-    EXPECT_FALSE(DeleteCheckedSavesAsked(store_));
+    const SavesCommandOutcome no = DeleteCheckedSavesAsked(store_);
+    EXPECT_EQ(no.ending, Ending::Cancelled);
+    EXPECT_TRUE(no.notice.empty()) << "the user's No needs no word";
     ASSERT_EQ(prompt_.Count(), 1u);
     EXPECT_EQ(prompt_.Shown()[0].text,
               LoadString(273) + "\n\n1 game-save in 1 game:\n    Alpha: Gone");
@@ -134,7 +136,10 @@ TEST_F(SavesCommandsTest, DeleteAsksOnlyWhenSomethingIsCheckedAndObeysTheAnswer)
 
     prompt_.Answer(IDYES);
     store_.SortStore();  // "Gone" now comes first: the entry still deletes its own file
-    EXPECT_TRUE(DeleteCheckedSavesAsked(store_));
+    const SavesCommandOutcome yes = DeleteCheckedSavesAsked(store_);
+    EXPECT_TRUE(yes.Done());
+    EXPECT_EQ(yes.count, 1);
+    EXPECT_EQ(yes.notice, "Game-saves deleted from your PC Database: 1.");
     EXPECT_FALSE(FileExists(gone));
     EXPECT_TRUE(FileExists(keep));
     EXPECT_EQ(Names(store_), (std::vector<std::string>{"Alpha/Keep"}));
@@ -164,7 +169,10 @@ TEST_F(SavesCommandsTest, SendToFolderCopiesInStoreOrderAndStopsAtAnUnreadableSa
     std::string out = dir_.File("out/");
     ASSERT_TRUE(MakeDirectories(out));
 
-    EXPECT_EQ(SendCheckedSavesToFolder(store_, out), 3);
+    const SavesCommandOutcome sent = SendCheckedSavesToFolder(store_, out);
+    EXPECT_EQ(sent.count, 3);
+    EXPECT_TRUE(sent.Done());
+    EXPECT_EQ(sent.notice, FormatText(NamedString("SavesSentNotice").c_str(), 3, out.c_str()));
     EXPECT_EQ(ReadFileOrEmpty(out + "a.qbs"), ReadFileOrEmpty(a)) << "folder ending in / kept";
     EXPECT_EQ(ReadFileOrEmpty(out + "c.qbs"), ReadFileOrEmpty(c));
     EXPECT_EQ(prompt_.Count(), 0u);
@@ -172,7 +180,10 @@ TEST_F(SavesCommandsTest, SendToFolderCopiesInStoreOrderAndStopsAtAnUnreadableSa
     std::string second = dir_.File("second");
     ASSERT_TRUE(MakeDirectories(second));
     std::filesystem::remove(b);
-    EXPECT_EQ(SendCheckedSavesToFolder(store_, second), 1);
+    const SavesCommandOutcome broken = SendCheckedSavesToFolder(store_, second);
+    EXPECT_EQ(broken.count, 1);
+    EXPECT_EQ(broken.ending, Ending::Failed);
+    EXPECT_TRUE(broken.told) << "257 has said why";
     EXPECT_TRUE(FileExists(second + "/a.qbs")) << "copied before the failure: stays";
     EXPECT_FALSE(FileExists(second + "/c.qbs")) << "the command stopped at the missing file";
     ASSERT_EQ(prompt_.Count(), 1u);
@@ -186,7 +197,10 @@ TEST_F(SavesCommandsTest, SendToAFolderThatCannotTakeTheCopyStopsWith256) {
     Check("Alpha", "One");
     Check("Beta", "One");
     std::string gone = dir_.File("no-such-folder");
-    EXPECT_EQ(SendCheckedSavesToFolder(store_, gone), 0);
+    const SavesCommandOutcome outcome = SendCheckedSavesToFolder(store_, gone);
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_EQ(outcome.ending, Ending::Failed);
+    EXPECT_TRUE(outcome.told);
     ASSERT_EQ(prompt_.Count(), 1u);
     EXPECT_EQ(prompt_.Shown()[0].text,
               FormatText(LoadString(256).c_str(), (gone + "/a.qbs").c_str()));
@@ -197,7 +211,7 @@ TEST_F(SavesCommandsTest, SendIntoTheSavesOwnFolderLeavesItWhole) {
     std::string a = Put("in/a.qbs", "Alpha", "One");
     std::string before = ReadFileOrEmpty(a);
     Check("Alpha", "One");
-    EXPECT_EQ(SendCheckedSavesToFolder(store_, dir_.File("in")), 1);
+    EXPECT_EQ(SendCheckedSavesToFolder(store_, dir_.File("in")).count, 1);
     EXPECT_EQ(ReadFileOrEmpty(a), before);
 }
 
@@ -208,9 +222,11 @@ TEST_F(SavesCommandsTest, ImportTakesTheFilesInTheOrderGivenAndSkipsBadOnes) {
     WriteFileOrFail(src + "bad.qbs", "not a save");
     WriteFileOrFail(src + "a.qbs", SaveFileBytes("Advance Wars", "Early"));
 
-    int imported = ImportSaveFiles(
+    const SavesCommandOutcome imported = ImportSaveFiles(
         store_, {src + "z.qbs", src + "missing.qbs", src + "bad.qbs", src + "a.qbs"});
-    EXPECT_EQ(imported, 2);
+    EXPECT_EQ(imported.count, 2);
+    EXPECT_TRUE(imported.Done());
+    EXPECT_EQ(imported.notice, "Game-save files imported into your PC Database: 2 of 4.");
     EXPECT_EQ(Names(store_), (std::vector<std::string>{"Zelda/Late", "Advance Wars/Early"}))
         << "appended in the order given, not sorted";
     EXPECT_TRUE(FileExists(SavedGamesDirectory() + "z.qbs"));
@@ -284,7 +300,9 @@ TEST_F(SavesCommandsTest, DownloadedSavesAreAddedAndIdenticalCopiesDropped) {
     plan.destinations = {folder + "fresh.qbs", folder + "same_1.qbs", folder + "other_1.qbs"};
     plan.displaced = {"", existing, folder + "other.qbs"};
 
-    EXPECT_EQ(AddDownloadedSaves(store_, plan), 2);
+    const SavesCommandOutcome added = AddDownloadedSaves(store_, plan);
+    EXPECT_EQ(added.count, 2);
+    EXPECT_EQ(added.notice, "Game-saves downloaded to your PC Database: 2.");
     EXPECT_FALSE(FileExists(folder + "same_1.qbs"));
     EXPECT_TRUE(FileExists(folder + "other.qbs"));
     EXPECT_EQ(Names(store_), (std::vector<std::string>{"Alpha/Same", "Beta/Fresh", "Gamma/New"}));

@@ -331,9 +331,9 @@ void CCodesPage::OnWorkerDone(uint64_t code) {
 bool CCodesPage::EndCodeListWork(bool write) {
     cartridge_->CloseProgress();
     if (mainWindow_ != nullptr) {
+        // Enabled again, the main window refreshes its statistics from the figures this
+        // transfer left, failed or not.
         mainWindow_->setEnabled(true);
-        // The statistics show the cartridge's figures as this transfer left them, failed or not.
-        mainWindow_->update();
     }
     RaiseMainWindow();
     if (write && cartridge_->WriteHeldBack()) {

@@ -344,3 +344,102 @@ def journey_close_during_search(world):
     d.press("Close")
     wait_for("the program to end", lambda: d.process.poll() is not None, timeout=30)
     expect(d.process.returncode == 0, "the program ended with %d" % d.process.returncode)
+
+
+def expect_no_success(d, when):
+    shown = d.success_notices()
+    expect(not shown, "a notice of work done shows %s: %r" % (when, shown))
+
+
+def wait_idle_watching(d, timeout):
+    """wait_idle, looking at the notices all the while: none may say that work was done."""
+    end = time.monotonic() + timeout
+    while not d.main_enabled():
+        expect_no_success(d, "while the operation runs")
+        if time.monotonic() > end:
+            raise JourneyFailed("timed out waiting for the main window to be enabled")
+        time.sleep(0.3)
+    d.wait_idle(timeout=30)
+    expect_no_success(d, "once the operation has ended")
+
+
+# No game cartridge behind the Kobaltrix: the backup and the restore of a save each say so, no
+# notice of work done appears, the store and the cartridge stay as they were.
+def journey_no_game_save(world):
+    world.restart_cartridge("--no-game")
+    store = world.save_store()
+    cart = world.cart_state_bytes()
+    d = start(world)
+    d.press(CAPTION_SAVES)
+    d.wait_list("Games", lambda t: "Dungeon Quest" in t, "showing the save store")
+    before = world.trace_lines()
+    d.press(CAPTION_CARTRIDGE)
+    wait_for("the cartridge to be asked", lambda: world.trace_lines() > before, timeout=30)
+    wait_idle_watching(d, 90)
+    d.wait_notice("No game cartridge is inserted: nothing was backed up.")
+    expect_no_success(d, "after the backup")
+    d.step_done("backup-refused")
+    expect(world.save_store() == store, "the save store changed: %r" % world.save_store())
+
+    d.select("Games", "Dungeon Quest")
+    saves = d.wait_list("Saves", lambda t: t, "showing the game's saves")
+    d.select("Saves", saves[0])
+    before = world.trace_lines()
+    d.press("Restore Selected")
+    wait_for("the cartridge to be asked", lambda: world.trace_lines() > before, timeout=30)
+    wait_idle_watching(d, 90)
+    d.wait_notice("No game cartridge is inserted: the save was not restored.")
+    expect_no_success(d, "after the restore")
+    d.step_done("restore-refused")
+    close_program(d)
+    expect(world.save_store() == store, "the save store changed: %r" % world.save_store())
+    expect(world.cart_state_bytes() == cart, "the cartridge's state changed")
+
+
+# The cartridge refuses the new code list (command 13): the window says so, no notice of work
+# done appears, and the cartridge still holds its old list.
+def journey_refused_code_list(world):
+    world.restart_cartridge("--refuse", "13")
+    old = [g["name"] for g in world.cli_json("cart", "codes", "read")["games"]]
+    d = start(world)
+    read_cartridge(d)
+    d.press(CAPTION_PC)
+    d.wait_list("Games", lambda t: "Meadow Farm" in t, "showing the PC database")
+    d.toggle("Games", "Meadow Farm")
+    d.step_done("ticked")
+    d.press(CAPTION_RESTORE)
+    wait_idle_watching(d, 90)
+    d.wait_notice("The cartridge refused the new code list; it still holds its old one.")
+    expect_no_success(d, "after the refused write")
+    d.step_done("write-refused")
+    close_program(d)
+    now = [g["name"] for g in world.cli_json("cart", "codes", "read")["games"]]
+    expect(now == old, "the cartridge's list changed from %r to %r" % (old, now))
+    expect("Meadow Farm" not in now, "the cartridge holds Meadow Farm")
+
+
+# The link falls silent after 100 packets of a firmware write: the program says the firmware
+# was not completely written and what to do; no notice of work done; the version is unchanged.
+def journey_flash_broken_off(world):
+    old = world.cli_json("cart", "version")["firmwareVersion"]
+    firmware = os.path.join(world.dir, "Upgrade.kxu")
+    shutil.copy(os.path.join(world.demo, "www", "KobaltrixROM.kxu"), firmware)
+    world.restart_cartridge("--stop-after", "100")
+    before = world.trace_lines()
+    d = start(world, args=[firmware])
+    box = d.wait_dialog("not completely written", timeout=120)
+    text = d.dialog_text(box)
+    log("the message: %s" % text)
+    for words in ("Keep it connected", "run the upgrade again", "Upgrade.kxu"):
+        expect(words in text, "the message lacks '%s': %r" % (words, text))
+    expect(world.trace_lines() > before + 50, "the flash never started")
+    expect_no_success(d, "with the message open")
+    d.answer(box, "OK")
+    wait_idle_watching(d, 60)
+    time.sleep(1.0)
+    expect_no_success(d, "after the message")
+    d.step_done("flash-broken-off")
+    close_program(d)
+    world.restart_cartridge()
+    new = world.cli_json("cart", "version")["firmwareVersion"]
+    expect(new == old, "the firmware version changed from %r to %r" % (old, new))

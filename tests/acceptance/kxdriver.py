@@ -398,6 +398,29 @@ class Driver:
         wait_for("the message to close", lambda: not any(
             self.dialog_text(d) == self.dialog_text(dialog) for d in self.dialogs()), timeout=30)
 
+    # The notice at the foot of a view: what the program says once an operation has ended.
+    def notices(self):
+        """The texts of the labels the main window shows now."""
+        try:
+            return [name_of(label) for label in self.find_all("label")]
+        except Exception:
+            return []
+
+    def wait_notice(self, words, timeout=20.0):
+        """Waits for a notice that holds `words`; returns its whole text."""
+        def look():
+            for text in self.notices():
+                if words in text:
+                    return text
+            return None
+        text = wait_for("a notice saying '%s'" % words, look, timeout=timeout)
+        self.shot("notice")
+        return text
+
+    def success_notices(self):
+        """The notices on screen that say work was done."""
+        return [t for t in self.notices() if any(p in t for p in SUCCESS_PHRASES)]
+
     def wait_idle(self, timeout=60.0):
         """Waits until the main window takes commands again (no transfer running) and no
         message waits for an answer."""
@@ -455,6 +478,11 @@ class Driver:
                 walk(n.getChildAtIndex(i), d + 1)
         walk(node, depth)
         return "\n".join(lines)
+
+
+# What the notices of work done say; none may show after an operation that did not happen.
+SUCCESS_PHRASES = ("backed up to your PC Database", "restored to the game cartridge",
+                   "holds the new code list", "firmware upgrade is done")
 
 
 def CAPTION_CODES_NAME():

@@ -204,11 +204,9 @@ class World:
             subprocess.run(["sqlite3", "-batch", "-bail", online], stdin=sql, check=True)
         self.socket = os.path.join(self.demo, "cart.sock")
         self.trace = os.path.join(self.demo, "cart.trace")
-        self.processes.append(subprocess.Popen(
-            [self.tool("kobaltrix-cartsim"), "--socket", self.socket, "--state",
-             os.path.join(self.demo, "cart.state"), "--trace", self.trace]))
-        wait_for("the virtual cartridge's socket", lambda: os.path.exists(self.socket),
-                 timeout=20)
+        self.cart_state = os.path.join(self.demo, "cart.state")
+        self.cartridge = None
+        self.restart_cartridge()
         os.environ["KOBALTRIX_CARTRIDGE"] = "sim:" + self.socket
         os.environ["KOBALTRIX_VERSION_SERVER"] = "127.0.0.1:%d" % self.port
         # The world signs its firmware with a key of this run and names its online database as
@@ -221,6 +219,26 @@ class World:
                     os.path.join(self.program_dir, "PCDatabase.qbc"))
         for save in ("dungeon-final.qbs", "knights-100.qbs"):
             self.cli("saves", "import", os.path.join(www, "saves", save))
+
+    def restart_cartridge(self, *flags):
+        """(Re)starts the virtual cartridge on the same socket and state, with fault flags
+        (`--no-game`, `--refuse 13`, `--stop-after N`, ...) or none."""
+        if self.cartridge is not None:
+            self.cartridge.terminate()
+            self.cartridge.wait(10)
+            self.processes.remove(self.cartridge)
+        if os.path.exists(self.socket):
+            os.remove(self.socket)
+        self.cartridge = subprocess.Popen(
+            [self.tool("kobaltrix-cartsim"), "--socket", self.socket, "--state",
+             self.cart_state, "--trace", self.trace] + list(flags))
+        self.processes.append(self.cartridge)
+        wait_for("the virtual cartridge's socket", lambda: os.path.exists(self.socket),
+                 timeout=20)
+
+    def cart_state_bytes(self):
+        with open(self.cart_state, "rb") as f:
+            return f.read()
 
     def cli(self, *args, check=True):
         result = subprocess.run([self.tool("kobaltrix-cli")] + list(args), capture_output=True,

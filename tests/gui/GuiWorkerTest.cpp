@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "platform/Outcome.h"
 #include "ui/gui/GuiThread.h"
 #include "ui/gui/GuiWorker.h"
 #include "ui/gui/QtMessageTarget.h"
@@ -55,6 +57,25 @@ TEST(GuiWorkerTest, TheCompletionRunsOnTheGuiThreadAfterWhatTheJobPosted) {
     EXPECT_EQ(messagesAtDone, 1);
     EXPECT_FALSE(worker.Running()) << "joined when its completion arrived";
     target->Detach();
+}
+
+// A job that returns how it ended hands that outcome to its completion, on the GUI thread: the
+// one way a page learns what its work did.
+TEST(GuiWorkerTest, AJobsOutcomeReachesItsCompletionOnTheGuiThread) {
+    Receiver receiver;
+    GuiWorker worker(&receiver);
+    std::optional<Outcome> received;
+    bool doneOnGuiThread = false;
+    worker.Run([] { return RefusedOutcome("No game cartridge is inserted."); },
+               [&](const Outcome& outcome) {
+                   doneOnGuiThread = OnGuiThread();
+                   received = outcome;
+               });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, kWaitMs));
+    EXPECT_TRUE(doneOnGuiThread);
+    EXPECT_EQ(received->ending, Ending::Refused);
+    EXPECT_EQ(received->notice, "No game cartridge is inserted.");
+    EXPECT_FALSE(worker.Running());
 }
 
 TEST(GuiWorkerTest, TheCompletionIsDroppedWhenTheReceiverIsGone) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -26,10 +28,43 @@ TEST(SkinMessageBoxTest, OneLineGivesTheMinimumHeight) {
     EXPECT_EQ(box.width(), 2 * kCorner + 235);  // a short text keeps the minimum width
 }
 
-TEST(SkinMessageBoxTest, ALongLineCapsTheWidthAndIsNotWrapped) {
+TEST(SkinMessageBoxTest, ALongLineCapsTheWidthAndWrapsInsideIt) {
     SkinMessageBox box(std::string(400, 'W'), MB_OK);
     EXPECT_EQ(box.width(), 720 + 2 * kCorner);
     EXPECT_EQ(box.Lines().size(), 1);
+    // One word wider than the box: cut inside the word, nothing lost.
+    EXPECT_GT(box.ShownLines().size(), 1);
+    EXPECT_EQ(box.ShownLines().join(QString()), QString(400, 'W'));
+    EXPECT_EQ(box.height(), 16 * box.ShownLines().size() + 32 + 2 * kCorner);
+}
+
+// A long sentence (a damaged file kept aside, with its new name) is wrapped between words at
+// the box's width, and the box grows to show every word, up to the screen.
+TEST(SkinMessageBoxTest, LongSentencesWrapBetweenWordsAndTheBoxGrowsToShowThem) {
+    const std::string path = "/home/user/.local/share/Morvanta/KobaltrixGBA/PCDatabase.qbc";
+    const std::string text =
+        "The file " + path + " could not be read, so it was kept aside as " + path +
+        ".unreadable-20261213-094500 before anything was written over it; your codes start "
+        "again from an empty database.\nA second line stays a line of its own.";
+    SkinMessageBox box(text, MB_OK);
+    ASSERT_EQ(box.Lines().size(), 2);
+    ASSERT_GT(box.ShownLines().size(), 2);
+    const QFontMetrics metrics(box.font());
+    for (const QString& line : box.ShownLines()) {
+        EXPECT_LE(metrics.horizontalAdvance(line), 650) << line.toStdString();
+    }
+    EXPECT_EQ(box.ShownLines().join(' ').simplified(),
+              (box.Lines()[0] + ' ' + box.Lines()[1]).simplified());
+    EXPECT_TRUE(box.ShownLines().join(' ').contains(".unreadable-20261213-094500"));
+    EXPECT_EQ(box.height(), 16 * box.ShownLines().size() + 32 + 2 * kCorner);
+
+    // Never taller than the screen: the lines beyond it are left off.
+    std::string tall;
+    for (int i = 0; i < 400; ++i) {
+        tall += "line\n";
+    }
+    SkinMessageBox huge(tall, MB_OK);
+    EXPECT_LE(huge.height(), QApplication::primaryScreen()->availableGeometry().height());
 }
 
 TEST(SkinMessageBoxTest, ManyLinesGrowTheHeight) {

@@ -16,7 +16,9 @@
 #include "codes/gui/CPropPageCodesPCDatabase.h"
 #include "link/CartState.h"
 #include "link/CodeListTransfer.h"
+#include "link/DeviceLink.h"
 #include "link/FirmwareFile.h"
+#include "link/FirmwareUpgrade.h"
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
@@ -255,7 +257,11 @@ TEST_F(UserFeedbackTest, FlashAndSaveBackupSayWhenTheyAreDoneWithoutABox) {
     DoneNotice* notice = DoneNotice::Of(window_.get());
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text().toStdString(), NamedString("SaveBackedUpNotice"));
+    const SaveGame& stored = PcSaveStore().games[0];
+    EXPECT_EQ(notice->text().toStdString(),
+              FormatText(NamedString("SaveBackedUpNotice").c_str(),
+                         stored.saves[0].saveName.c_str(), stored.gameName.c_str()));
+    EXPECT_FALSE(notice->Problem());
     EXPECT_TRUE(window_->rect().contains(notice->geometry()));
     EXPECT_EQ(prompt_.Count(), 0u);
     EXPECT_FALSE(test::SaveScreenshot(window_.get(), "done_notice").isEmpty());
@@ -269,7 +275,8 @@ TEST_F(UserFeedbackTest, FlashAndSaveBackupSayWhenTheyAreDoneWithoutABox) {
     ASSERT_TRUE(window_->ReadAndFlashFirmware(env_.Dir() + "New.kxu"));
     ASSERT_TRUE(WaitEnabled());
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text().toStdString(), NamedString("FirmwareDoneNotice"));
+    EXPECT_EQ(notice->text().toStdString(),
+              FormatText(NamedString("FirmwareDoneVersionNotice").c_str(), GetFirmwareVersion()));
 }
 
 TEST_F(UserFeedbackTest, AFailedBackupSaysItsFailureAndNothingIsDone) {
@@ -278,6 +285,42 @@ TEST_F(UserFeedbackTest, AFailedBackupSaysItsFailureAndNothingIsDone) {
     window_->Command(CMainWindow::kCartridge);
     ASSERT_TRUE(WaitEnabled());
     EXPECT_TRUE(prompt_.SawId(384));
+    DoneNotice* notice = DoneNotice::Of(window_.get());
+    EXPECT_TRUE(notice == nullptr || !notice->isVisible());
+}
+
+// The cartridge ends both without a word of the Parts: the window says what happened in the
+// notice place, in the look of a problem, and never that the work was done.
+TEST_F(UserFeedbackTest, ABackupWithNoGameInsertedSaysSoAndStoresNothing) {
+    test::CartSim sim({"--no-game"});
+    Start(2);
+    window_->Command(CMainWindow::kCartridge);
+    ASSERT_TRUE(WaitEnabled());
+    EXPECT_EQ(PcSaveStore().SaveCount(), 0);
+    EXPECT_EQ(prompt_.Count(), 0u);
+    DoneNotice* notice = DoneNotice::Of(window_.get());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->Problem());
+    EXPECT_EQ(notice->text().toStdString(), NamedString("BackupNoGame"));
+}
+
+// The link falls silent half-way through the image: a message says the firmware was not
+// completely written and what to do; no notice says the upgrade is done.
+TEST_F(UserFeedbackTest, AFlashBrokenOffHalfWaySaysWhatToDo) {
+    test::CartSim sim({"--stop-after", "100"});
+    Start(1);
+    const std::string path = env_.Dir() + "Half.kxu";
+    test::WriteFileOrFail(path, PackFirmwareFile(FirmwareImage(kFirmwareImageSize, 0x3C)));
+    ASSERT_TRUE(window_->ReadAndFlashFirmware(path));
+    ASSERT_TRUE(WaitEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return prompt_.Count() == 1; }, kWaitMs));
+    EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{FlashBrokeOffText(path)});
+    const std::string& words = prompt_.Texts()[0];
+    for (const char* part :
+         {"not completely written", "Keep it connected", "run the upgrade again", "Half.kxu"}) {
+        EXPECT_NE(words.find(part), std::string::npos) << part;
+    }
     DoneNotice* notice = DoneNotice::Of(window_.get());
     EXPECT_TRUE(notice == nullptr || !notice->isVisible());
 }
@@ -319,7 +362,8 @@ TEST_F(CodesDoneTest, BackupAndRestoreOfCodesSayWhenTheyAreDone) {
     DoneNotice* notice = DoneNotice::Of(&View());
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisibleTo(notice->parentWidget()));
-    EXPECT_EQ(notice->text().toStdString(), NamedString("CodesBackedUpNotice"));
+    EXPECT_EQ(notice->text().toStdString(),
+              FormatText(NamedString("CodesBackedUpNotice").c_str(), 1u));
 
     notice->hide();
     Show(kCodesSourcePcDatabase);
@@ -327,7 +371,8 @@ TEST_F(CodesDoneTest, BackupAndRestoreOfCodesSayWhenTheyAreDone) {
     Press(CCodesPage::kTransferButton);                      // restore: the list is written
     ASSERT_TRUE(WaitForWorker());
     EXPECT_TRUE(notice->isVisibleTo(notice->parentWidget()));
-    EXPECT_EQ(notice->text().toStdString(), NamedString("CodesWrittenNotice"));
+    EXPECT_EQ(notice->text().toStdString(),
+              FormatText(NamedString("CodesWrittenNotice").c_str(), 2u, 2u));
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <cstdio>
 
 #include "platform/MessageBox.h"
@@ -48,6 +49,42 @@ ButtonRow RowFor(unsigned kind) {
 
 const int kTextIndent = 70;
 const int kLineHeight = 16;
+// The widest a line of text is drawn; a longer line wraps at this width.
+const int kWidestLine = 650;
+
+// The longest start of `text` that fits in `width`, at least one character.
+int FittingLength(const QString& text, const QFontMetrics& metrics, int width) {
+    int length = 1;
+    while (length < text.size() && metrics.horizontalAdvance(text.left(length + 1)) <= width) {
+        ++length;
+    }
+    return length;
+}
+
+// One line of the text as drawn: broken between words where it is wider than `width`, and
+// inside a word (a long path) only where the word alone is wider.
+QStringList WrapLine(const QString& line, const QFontMetrics& metrics, int width) {
+    QStringList out;
+    QString current;
+    for (const QString& word : line.split(' ')) {
+        const QString joined = current.isEmpty() ? word : current + ' ' + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            current = joined;
+            continue;
+        }
+        if (!current.isEmpty()) {
+            out.append(current);
+        }
+        current = word;
+        while (metrics.horizontalAdvance(current) > width) {
+            const int length = FittingLength(current, metrics, width);
+            out.append(current.left(length));
+            current = current.mid(length);
+        }
+    }
+    out.append(current);
+    return out;
+}
 
 }  // namespace
 
@@ -97,11 +134,21 @@ void SkinMessageBox::Layout() {
     corner_ = Skin::SizeOf(Skin::Bitmap(Bmp::FrameTopRight));
     const QFontMetrics metrics(font());
     int widest = 0;
+    shownLines_.clear();
     for (const QString& line : lines_) {
         widest = std::max(widest, metrics.horizontalAdvance(line));
+        shownLines_.append(WrapLine(line, metrics, kWidestLine));
     }
-    const int textHeight = kLineHeight * static_cast<int>(lines_.size());
-    int width = (widest <= 650 ? widest + 70 : 720) + 2 * corner_.width();
+    // The box grows with the wrapped text, up to the screen; beyond it the last lines are cut.
+    const int screenHeight = QApplication::primaryScreen() != nullptr
+                                 ? QApplication::primaryScreen()->availableGeometry().height()
+                                 : 1024;
+    const int mostLines = std::max(1, (screenHeight - 2 * corner_.height() - 32) / kLineHeight);
+    if (shownLines_.size() > mostLines) {
+        shownLines_ = shownLines_.mid(0, mostLines);
+    }
+    const int textHeight = kLineHeight * static_cast<int>(shownLines_.size());
+    int width = (widest <= kWidestLine ? widest + 70 : kWidestLine + 70) + 2 * corner_.width();
     width = std::max(width, 2 * corner_.width() + 235);
     const int height = (textHeight < 50 ? 82 : textHeight + 32) + 2 * corner_.height();
     const int buttonY = height - corner_.height() / 2 - 32;
@@ -128,10 +175,10 @@ void SkinMessageBox::Render() {
     p.fillRect(offscreen_.rect(), QColor(31, 31, 31));
     p.setFont(font());
     p.setPen(QColor(255, 255, 255));
-    for (int i = 0; i < lines_.size(); ++i) {
+    for (int i = 0; i < shownLines_.size(); ++i) {
         p.drawText(QRect(corner_.width() + kTextIndent, corner_.height() + kLineHeight * i,
                          w - corner_.width() * 2 - kTextIndent + 70, kLineHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines_[i]);
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownLines_[i]);
     }
     p.drawPixmap(corner_.width(), (h - 82) / 2, Skin::Bitmap(Bmp::MessagePicture));
     const QPixmap top = Skin::Bitmap(Bmp::FrameTop);

@@ -29,6 +29,8 @@ class SkinMessageBox : public QDialog {
     // The result that button 1 or 2 gives for this type.
     int ButtonResult(int button) const;
     const QStringList& Lines() const { return lines_; }
+    // The lines as drawn: each of Lines() wrapped at the box's text width.
+    const QStringList& ShownLines() const { return shownLines_; }
     CSkinButton* Button(int button) const { return button == 1 ? button1_ : button2_; }
     QRect DragArea() const { return dragArea_; }
 
@@ -43,6 +45,7 @@ class SkinMessageBox : public QDialog {
     unsigned kind_;
     bool secondIsDefault_;  // MB_DEFBUTTON2: Enter gives button 2's result
     QStringList lines_;
+    QStringList shownLines_;
     CSkinButton* button1_;
     CSkinButton* button2_;
     bool twoButtons_ = false;
