@@ -30,7 +30,9 @@ TEST(SkinMessageBoxTest, OneLineGivesTheMinimumHeight) {
 
 TEST(SkinMessageBoxTest, ALongLineCapsTheWidthAndWrapsInsideIt) {
     SkinMessageBox box(std::string(400, 'W'), MB_OK);
-    EXPECT_EQ(box.width(), 720 + 2 * kCorner);
+    // The box stays narrower than the main window (760) it is centred on.
+    EXPECT_LE(box.width(), 600 + 70 + 2 * kCorner);
+    EXPECT_GT(box.width(), 560 + 70 + 2 * kCorner);
     EXPECT_EQ(box.Lines().size(), 1);
     // One word wider than the box: cut inside the word, nothing lost.
     EXPECT_GT(box.ShownLines().size(), 1);
@@ -51,7 +53,7 @@ TEST(SkinMessageBoxTest, LongSentencesWrapBetweenWordsAndTheBoxGrowsToShowThem) 
     ASSERT_GT(box.ShownLines().size(), 2);
     const QFontMetrics metrics(box.font());
     for (const QString& line : box.ShownLines()) {
-        EXPECT_LE(metrics.horizontalAdvance(line), 650) << line.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(line), 600) << line.toStdString();
     }
     EXPECT_EQ(box.ShownLines().join(' ').simplified(),
               (box.Lines()[0] + ' ' + box.Lines()[1]).simplified());

@@ -49,8 +49,9 @@ ButtonRow RowFor(unsigned kind) {
 
 const int kTextIndent = 70;
 const int kLineHeight = 16;
-// The widest a line of text is drawn; a longer line wraps at this width.
-const int kWidestLine = 650;
+// The widest a line of text is drawn; a longer line wraps at this width, so that the box, its
+// picture and frame included, stays narrower than the main window it is centred on.
+const int kWidestLine = 600;
 
 // The longest start of `text` that fits in `width`, at least one character.
 int FittingLength(const QString& text, const QFontMetrics& metrics, int width) {
@@ -136,8 +137,10 @@ void SkinMessageBox::Layout() {
     int widest = 0;
     shownLines_.clear();
     for (const QString& line : lines_) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
         shownLines_.append(WrapLine(line, metrics, kWidestLine));
+    }
+    for (const QString& line : shownLines_) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
     }
     // The box grows with the wrapped text, up to the screen; beyond it the last lines are cut.
     const int screenHeight = QApplication::primaryScreen() != nullptr
@@ -148,7 +151,7 @@ void SkinMessageBox::Layout() {
         shownLines_ = shownLines_.mid(0, mostLines);
     }
     const int textHeight = kLineHeight * static_cast<int>(shownLines_.size());
-    int width = (widest <= kWidestLine ? widest + 70 : kWidestLine + 70) + 2 * corner_.width();
+    int width = widest + 70 + 2 * corner_.width();
     width = std::max(width, 2 * corner_.width() + 235);
     const int height = (textHeight < 50 ? 82 : textHeight + 32) + 2 * corner_.height();
     const int buttonY = height - corner_.height() / 2 - 32;
