@@ -244,6 +244,47 @@ def journey_save_backup_restore(world):
     close_program(d)
 
 
+def cartridge_save(world):
+    """The save memory of the game behind the virtual cartridge, as its state file holds it."""
+    with open(os.path.join(world.demo, "cart.state")) as f:
+        for line in f:
+            if line.startswith("save "):
+                return bytes.fromhex(line[5:].strip())
+    raise JourneyFailed("the cartridge's state holds no save")
+
+
+# Restore a stored save onto the inserted game: the game cartridge's previous save is kept in
+# the store first, listed at once, and holds exactly what the game cartridge held.
+def journey_restore_keeps_previous_save(world):
+    world.cli("saves", "import", os.path.join(world.demo, "www", "saves", "starfall-half.qbs"))
+    previous = cartridge_save(world)
+    d = start(world)
+    d.press(CAPTION_SAVES)
+    d.wait_list("Games", lambda t: "Starfall Racer" in t, "showing the save store")
+    d.select("Games", "Starfall Racer")
+    d.wait_list("Saves", lambda t: "Half way" in t, "showing the game's saves")
+    d.select("Saves", "Half way")
+    d.press("Restore Selected")
+    box = d.wait_dialog("will be kept in your PC Database first", timeout=60)
+    d.answer(box, "Yes")
+    d.wait_idle(timeout=90)
+    d.step_done("restored")
+    store = world.cli_json("saves", "store", os.path.join(world.program_dir, "SavedGames"))
+    kept = [s for g in store["games"] if g["name"] == "STARFALL RCR" for s in g["saves"]]
+    expect(len(kept) == 1, "the previous save was not kept: %r" % store)
+    d.wait_list("Games", lambda t: "STARFALL RCR" in t, "listing the kept save's game")
+    d.select("Games", "STARFALL RCR")
+    d.wait_list("Saves", lambda t: t == [kept[0]["name"]], "listing the kept save")
+    d.step_done("kept-save-listed")
+    image = os.path.join(world.dir, "kept.sav")
+    world.cli("saves", "export-raw", kept[0]["path"], image)
+    with open(image, "rb") as f:
+        expect(f.read() == previous, "the kept save differs from the cartridge's previous one")
+    wait_for("the restored save on the cartridge", lambda: cartridge_save(world) != previous,
+             timeout=20)
+    close_program(d)
+
+
 # Search online saves, download a checked one; a file the site no longer has is reported by
 # name and the download window closes.
 def journey_online_save(world):
