@@ -256,31 +256,37 @@ def cartridge_save(world):
 # Restore a stored save onto the inserted game: the game cartridge's previous save is kept in
 # the store first, listed at once, and holds exactly what the game cartridge held.
 def journey_restore_keeps_previous_save(world):
-    world.cli("saves", "import", os.path.join(world.demo, "www", "saves", "starfall-half.qbs"))
+    # A save of the inserted game from elsewhere (an emulator's raw image) to restore.
+    image = bytes((i * 11 + 5) & 0xFF for i in range(8192))
+    raw = os.path.join(world.dir, "emulator.sav")
+    with open(raw, "wb") as f:
+        f.write(image)
+    world.cli("saves", "import-raw", raw, "--cartridge", "--name", "From the emulator")
     previous = cartridge_save(world)
+    expect(previous != image, "the cartridge already holds the image")
     d = start(world)
     d.press(CAPTION_SAVES)
-    d.wait_list("Games", lambda t: "Starfall Racer" in t, "showing the save store")
-    d.select("Games", "Starfall Racer")
-    d.wait_list("Saves", lambda t: "Half way" in t, "showing the game's saves")
-    d.select("Saves", "Half way")
+    d.wait_list("Games", lambda t: "STARFALL RCR" in t, "showing the save store")
+    d.select("Games", "STARFALL RCR")
+    d.wait_list("Saves", lambda t: t == ["From the emulator"], "showing the game's save")
+    d.select("Saves", "From the emulator")
     d.press("Restore Selected")
     box = d.wait_dialog("will be kept in your PC Database first", timeout=60)
     d.answer(box, "Yes")
     d.wait_idle(timeout=90)
     d.step_done("restored")
+    saves = d.wait_list("Saves", lambda t: len(t) == 2, "listing the kept save at once")
     store = world.cli_json("saves", "store", os.path.join(world.program_dir, "SavedGames"))
-    kept = [s for g in store["games"] if g["name"] == "STARFALL RCR" for s in g["saves"]]
+    kept = [s for g in store["games"] if g["name"] == "STARFALL RCR" for s in g["saves"]
+            if s["name"] != "From the emulator"]
     expect(len(kept) == 1, "the previous save was not kept: %r" % store)
-    d.wait_list("Games", lambda t: "STARFALL RCR" in t, "listing the kept save's game")
-    d.select("Games", "STARFALL RCR")
-    d.wait_list("Saves", lambda t: t == [kept[0]["name"]], "listing the kept save")
+    expect(kept[0]["name"] in saves, "the kept save is not listed: %r" % saves)
     d.step_done("kept-save-listed")
-    image = os.path.join(world.dir, "kept.sav")
-    world.cli("saves", "export-raw", kept[0]["path"], image)
-    with open(image, "rb") as f:
+    out = os.path.join(world.dir, "kept.sav")
+    world.cli("saves", "export-raw", kept[0]["path"], out)
+    with open(out, "rb") as f:
         expect(f.read() == previous, "the kept save differs from the cartridge's previous one")
-    wait_for("the restored save on the cartridge", lambda: cartridge_save(world) != previous,
+    wait_for("the restored save on the cartridge", lambda: cartridge_save(world) == image,
              timeout=20)
     close_program(d)
 
