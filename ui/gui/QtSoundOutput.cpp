@@ -1,5 +1,6 @@
 #include "ui/gui/QtSoundOutput.h"
 
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
