@@ -36,6 +36,9 @@ int ConvertCodes(const CliArgs& args) {
         return UsageError("usage: codes convert IN OUT");
     }
     CodeLibrary library;
+    if (!OutputAllowed(args.words[2])) {
+        return kExitFailed;
+    }
     if (!LoadCodeFile(library, args.words[1]) || !SaveCodeFile(library, args.words[2])) {
         return kExitFailed;
     }

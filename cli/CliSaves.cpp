@@ -108,6 +108,9 @@ int ExportRaw(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: saves export-raw FILE.qbs OUT.sav");
     }
+    if (!OutputAllowed(args.words[2])) {
+        return kExitFailed;
+    }
     return ExportRawSave(args.words[1], args.words[2]) ? kExitOk : kExitFailed;
 }
 
