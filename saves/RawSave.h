@@ -19,6 +19,11 @@ class SaveStore;
 // 64 KiB and 128 KiB flash.
 inline constexpr std::array<uint32_t, 5> kSaveMemorySizes = {512, 8192, 32768, 65536, 131072};
 bool IsSaveMemorySize(uint64_t size);
+// A raw image may end in a 16-byte real-time clock footer after the save memory.
+inline constexpr uint64_t kRawClockFooterBytes = 16;
+// The largest raw image file there can be: the largest save memory and its clock footer. A
+// larger file is refused before it is read.
+inline constexpr uint64_t kMaxRawImageBytes = kSaveMemorySizes.back() + kRawClockFooterBytes;
 
 // Writes the image of the save file (its data after the GameHeaderId) to rawPath, replacing
 // what is there (the user chose the name). Shows 257/258/353 as the reader does, 258 for data
