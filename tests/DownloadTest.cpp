@@ -11,6 +11,7 @@
 #include "online/SetupLaunch.h"
 #include "online/Sha256.h"
 #include "online/SignedDownload.h"
+#include "online/VersionInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "tests/support/OnlineTestEnv.h"

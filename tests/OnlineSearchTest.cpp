@@ -4,6 +4,7 @@
 
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
+#include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/OnlineTestDb.h"
