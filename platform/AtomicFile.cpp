@@ -119,25 +119,22 @@ bool IsOwnFolder(int folderFd) {
 void RemoveLeftoverTemporaryFiles(const std::string& folder) {
     static std::mutex lock;
     static std::map<std::string, std::time_t> cleaned;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        std::time_t now = std::time(nullptr);
-        auto [at, first] = cleaned.emplace(folder, now);
-        if (!first && now - at->second < kRescanAfterSeconds) {
-            return;
-        }
-        at->second = now;
-    }
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
     }
     int folderFd = ::dirfd(dir);
-    if (IsOwnFolder(folderFd)) {
-        while (const dirent* entry = ::readdir(dir)) {
-            if (IsOwnTemporaryName(entry->d_name) && IsLeftover(folderFd, entry->d_name)) {
-                ::unlinkat(folderFd, entry->d_name, 0);
-            }
+    bool due = IsOwnFolder(folderFd);
+    if (due) {
+        std::lock_guard<std::mutex> guard(lock);
+        std::time_t now = std::time(nullptr);
+        auto [at, first] = cleaned.emplace(folder, now);
+        due = first || now - at->second >= kRescanAfterSeconds;
+        at->second = due ? now : at->second;
+    }
+    while (const dirent* entry = due ? ::readdir(dir) : nullptr) {
+        if (IsOwnTemporaryName(entry->d_name) && IsLeftover(folderFd, entry->d_name)) {
+            ::unlinkat(folderFd, entry->d_name, 0);
         }
     }
     ::closedir(dir);
