@@ -363,6 +363,7 @@ TEST_F(SaveTransfer, ABackupGetsASaveNameNoOtherSaveOfTheGameHas) {
             record.gameName = "KX DEMO GAME";
             record.saveName = BackupSaveName(when, number);
             record.data.assign(state.gameHeader.begin(), state.gameHeader.end());
+            record.magic = kSaveMagic;
             record.checksum = SaveChecksum(record.data.data(), record.data.size());
             planted.insert(record.saveName);
             test::WriteFileOrFail(
