@@ -89,6 +89,9 @@ int ConvertCodes(const CliArgs& args) {
         game = converted;
     }
     CodeLibrary library;
+    if (!OutputAllowed(out)) {
+        return kExitFailed;
+    }
     std::vector<ChtLeftOut> leftOut;
     if (IsChtPath(in) ? !LoadChtFile(library, in, game ? *game : ChtGameNameOf(in), leftOut)
                       : !LoadCodeFile(library, in)) {

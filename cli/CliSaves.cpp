@@ -158,6 +158,9 @@ int ExportRaw(const CliArgs& args) {
             "usage: saves export-raw FILE.qbs OUT.sav [--eeprom-swap] | saves export-raw --all "
             "OUTDIR [--eeprom-swap]");
     }
+    if (!OutputAllowed(args.words[2])) {
+        return kExitFailed;
+    }
     return ExportRawSave(args.words[1], args.words[2], options) ? kExitOk : kExitFailed;
 }
 

@@ -16,6 +16,7 @@
 #include "cli/Cli.h"
 #include "cli/CliProgress.h"
 #include "cli/Json.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
@@ -450,10 +451,39 @@ bool LoadProgramSettings() {
         if (!InstallOnFirstStart(&error)) {
             std::fprintf(stderr, "kobaltrix-cli: %s\n", error.c_str());
         }
-        StartPage = ReadSettings(&damaged);
+        std::string why;
+        StartPage = ReadSettings(&damaged, &why);
+        if (damaged && !why.empty()) {
+            CommandFailed(why);
+        } else if (!damaged && !IsDirectory(ProgramDirectory)) {
+            // Only the installer's part makes a program folder: a folder on a disk that is not
+            // mounted must not receive a new, empty store.
+            CommandFailed("the program folder " + ProgramDirectory +
+                          " is missing (run 'kobaltrix-cli install' to make a new one)");
+            damaged = true;
+        }
     }
     // A script must not go on in the default folder as if its own had been found.
     return !damaged;
+}
+
+bool OutputAllowed(const std::string& path) {
+    std::string target;
+    switch (ResolveOutput(path, target)) {
+        case OutputCheck::kOk:
+            return true;
+        case OutputCheck::kNotRegular:
+            CommandFailed(path +
+                          " is not a regular file (a device, pipe, socket or folder); "
+                          "nothing was written");
+            return false;
+        case OutputCheck::kUnsafeLink:
+            CommandFailed(path +
+                          " is a link that another user made in a shared folder; it is "
+                          "not followed and nothing was written");
+            return false;
+    }
+    return false;
 }
 
 void PrintJson(const std::string& json) {

@@ -10,6 +10,7 @@
 #include "link/DeviceWorker.h"
 #include "link/LinkExchange.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegistryFile.h"
@@ -47,7 +48,18 @@ constexpr int kMaxBackupNameAttempts = 100;
 // writer's message or 256) when it could not be written.
 bool StoreBackup(SaveStore* store, std::string* storedPath, SaveRecord& record) {
     std::string folder = SavedGamesDirectory();
-    MakeDirectories(folder);
+    // Another writer (an import, a second backup) chooses its names after this one is done, and
+    // the save name is one no other save of the game holds, so that both stay listed.
+    FolderLock lock(MakeSavedGamesDirectory() ? folder : std::string());
+    if (!lock.Held()) {
+        ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
+                               Utf8To1252(folder).value_or(folder).c_str()),
+                    MB_ICONEXCLAMATION);
+        return;
+    }
+    const SaveStore unlisted;
+    record.saveName = (params.store ? *params.store : unlisted)
+                          .DistinctSaveName(record.gameName, record.saveName, folder, {});
     std::string path;
     // A name found free may be taken by another writer before this one writes: the file is
     // created only where nothing is, else the next free name is tried.
@@ -186,7 +198,10 @@ RestoreCheck CheckWrittenSave(DeviceLink& link, const SaveRestoreParams& params,
     return RestoreCheck::Matched;
 }
 
-void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord& record) {
+// writing is raised once the cartridge has begun to take the image: from then on the game's save
+// memory may hold part of the old save and part of the new one.
+void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord& record,
+             bool& writing) {
     if (!StartCartCommand(link, CartCommand::GetGameHeader)) {
         return;
     }
@@ -210,6 +225,7 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     if (!StartCartCommand(link, CartCommand::WriteSave)) {
         return;
     }
+    writing = true;
     uint32_t length = static_cast<uint32_t>(record.data.size() - kGameHeaderIdSize);
     if (ExchangePacket(link, Packet::FromWords(length, 0)).Word1() == kSavePretendRestore) {
         ShowMessage(NamedString("FakingRestore"));
@@ -368,7 +384,18 @@ void SaveRestoreWorker(const SaveRestoreParams& params) {
         return;
     }
     DeviceOperation operation = SaveOperation(params.link, params.notify, kSaveRestoreDone);
-    operation.exchange = [&params, &record](DeviceLink& link) { Restore(link, params, record); };
+    bool writing = false;
+    operation.exchange = [&params, &record, &writing](DeviceLink& link) {
+        Restore(link, params, record, writing);
+    };
+    operation.onUsbFailure = [&writing,
+                              reported = operation.onUsbFailure](const CUsbException& failure) {
+        reported(failure);
+        if (writing) {
+            // The link broke with the image only partly written: the game's save is not whole.
+            ShowMessage(NamedString("RestoreCutHalfWritten"), MB_OK | MB_ICONEXCLAMATION);
+        }
+    };
     RunDeviceOperation(operation);
 }
 

@@ -298,6 +298,13 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"SearchSavesPlaceholder", "Game name to search the online game-saves for"},
         {"SkinHeaderOnlineCodes", "Codes in the online database"},
         {"SkinHeaderOnlineSaves", "Game-saves in the online database"},
+        {"RestoreCutHalfWritten",
+         "The link to the cartridge broke while the save was being written: the game's save may "
+         "now be half-written. Restore the save again before playing."},
+        {"OnlineSettingsRefused", "The online database cannot be searched: %s."},
+        {"SaveTooShortToUse",
+         "%s holds less than a game's 20-byte identification, so it can never be restored or "
+         "exported. It was not stored."},
         {"FirmwareNotSigned",
          "The downloaded firmware is not signed by Morvanta, so it was not written to your "
          "Kobaltrix.\nThe file has been removed."},

@@ -249,23 +249,27 @@ std::vector<uint32_t> KnownImageSizesOf(const SaveStore& store, const RawSaveOri
 bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOrigin& origin,
                    const std::string& saveName, std::string* storedPath,
                    const RawSaveOptions& options) {
-    int64_t size = FileSize(rawPath);
     std::string image;
-    if (size < 0 || IsDirectory(rawPath) || !ReadWholeFile(rawPath, image)) {
+    // The size is checked before anything is read: a huge (or sparse) file is refused at once.
+    ReadFileStatus read = ReadRegularFile(rawPath, image, kMaxRawImageBytes);
+    if (read != ReadFileStatus::kOk && read != ReadFileStatus::kTooLarge) {
         ShowMessage(
             FormatText(LoadString(Str::CantReadSaveFile).c_str(), ForMessage(rawPath).c_str()),
             MB_ICONEXCLAMATION);
         return false;
     }
-    bool footer = !IsSaveMemorySize(image.size()) && image.size() > kClockFooterSize &&
+    int64_t size = read == ReadFileStatus::kTooLarge ? FileSize(rawPath)
+                                                     : static_cast<int64_t>(image.size());
+    bool footer = read == ReadFileStatus::kOk && !IsSaveMemorySize(image.size()) &&
+                  image.size() > kClockFooterSize &&
                   IsSaveMemorySize(image.size() - kClockFooterSize);
     if (footer) {
         image.resize(image.size() - kClockFooterSize);
     }
-    if (!IsSaveMemorySize(image.size())) {
+    if (read == ReadFileStatus::kTooLarge || !IsSaveMemorySize(image.size())) {
         ShowMessage(FormatText(NamedString("RawSaveWrongSize").c_str(),
                                ForMessage(FileNameOf(rawPath)).c_str(),
-                               static_cast<unsigned long long>(image.size())),
+                               static_cast<unsigned long long>(size < 0 ? 0 : size)),
                     MB_ICONEXCLAMATION);
         return false;
     }
@@ -293,7 +297,7 @@ bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOr
     record.data.assign(origin.header.begin(), origin.header.end());
     record.data.insert(record.data.end(), image.begin(), image.end());
     std::string folder = SavedGamesDirectory();
-    MakeDirectories(folder);
+    MakeSavedGamesDirectory();
     std::string path;
     if (!FreeBackupPath(record.gameName, record.saveName, folder, path)) {
         ShowCannotWrite(path);

@@ -25,6 +25,9 @@ bool IsEepromSize(uint64_t size);
 // Emulators append a real-time clock footer to a save: 7 BCD time bytes, a control byte and a
 // 64-bit little-endian Unix time. A raw file of a save memory size plus this is such a save.
 inline constexpr size_t kClockFooterSize = 16;
+// The largest raw image file there can be: the largest save memory and its clock footer. A
+// larger file is refused before it is read.
+inline constexpr uint64_t kMaxRawImageBytes = kSaveMemorySizes.back() + kClockFooterSize;
 
 // A raw file of this size holds an EEPROM image (with or without a clock footer).
 bool IsEepromRawFileSize(uint64_t size);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "res/Strings.h"
+#include "saves/BackupName.h"
+#include "saves/SaveFile.h"
 #include "tests/support/CartSim.h"
 
 namespace kx {
@@ -418,6 +422,59 @@ TEST_F(SaveTransfer, AVerifiedRestoreReadsTheSaveBackAndComparesIt) {
         std::vector<std::string> texts = ProgressTexts();
         EXPECT_EQ(texts.back(), "Checking save..\n7 / 8K done..");
     }
+}
+
+// A link cut once the cartridge has begun to take the image leaves the game's save part old,
+// part new: the user is told so, beside the usual failure. A cut before that says no such thing.
+TEST_F(SaveTransfer, ARestoreCutAfterWritingBeganSaysTheSaveMayBeHalfWritten) {
+    struct Case {
+        int stopAfter;
+        bool halfWritten;
+    } cases[] = {{2, false}, {200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAfter);
+        CartState state = DefaultCartState();
+        CartSim sim({"--stop-after", std::to_string(c.stopAfter)}, &state);
+        link_.readTimeoutMs = 300;
+        store_ = SaveStore();
+        prompt_.Clear();
+        StoreSave(state.gameHeader, Pattern(8192, 7));
+        prompt_.Answer(IDYES);
+        Restore(0, 0);
+        EXPECT_TRUE(prompt_.SawId(384));
+        EXPECT_EQ(prompt_.Saw(NamedString("RestoreCutHalfWritten")), c.halfWritten);
+        EXPECT_FALSE(restored_);
+    }
+}
+
+// A backup takes a save name no other save of the game holds, even one of the same second and
+// number, so that every stored save stays listed.
+TEST_F(SaveTransfer, ABackupGetsASaveNameNoOtherSaveOfTheGameHas) {
+    CartState state = DefaultCartState();
+    CartSim sim({}, &state);
+    ASSERT_TRUE(MakeSavedGamesDirectory());
+    std::set<std::string> planted;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t when = now; when < now + 4; ++when) {
+        for (unsigned number = 0; number < 100; ++number) {
+            SaveRecord record;
+            record.version = kSaveVersionBackup;
+            record.gameName = "KX DEMO GAME";
+            record.saveName = BackupSaveName(when, number);
+            record.data.assign(state.gameHeader.begin(), state.gameHeader.end());
+            record.magic = kSaveMagic;
+            record.checksum = SaveChecksum(record.data.data(), record.data.size());
+            planted.insert(record.saveName);
+            test::WriteFileOrFail(
+                SavedGamesDirectory() + "planted" + std::to_string(planted.size()) + ".qbs",
+                SerializeSaveFile(record));
+        }
+    }
+    BackUp();
+    ASSERT_FALSE(stored_.empty());
+    SaveRecord record;
+    ASSERT_TRUE(ReadSaveFile(stored_, record));
+    EXPECT_EQ(planted.count(record.saveName), 0u) << record.saveName;
 }
 
 TEST(SaveTransferName, TheSaveNameIsDateTimeAndTwoDigits) {

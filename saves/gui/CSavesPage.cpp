@@ -331,11 +331,16 @@ void CSavesPage::DownloadChecked() {
     if (plan.checkedCount == 0 || plan.urls.empty()) {
         return;
     }
-    MakeDirectories(folder);
+    if (!MakeSavedGamesDirectory()) {
+        ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), folder.c_str()),
+                    MB_ICONEXCLAMATION);
+        return;
+    }
     DownloadDialog dialog(plan.urls, plan.destinations, LoadString(Str::DownloadingSaves),
                           transfers_, this);
     dialog.SetConnectivityCheck([] { return InternetAutodial() && InternetConnected(); });
     if (dialog.Run() == DownloadDialog::kOk) {
+        plan.destinations = dialog.Destinations();
         AddDownloadedSaves(pcStore_, plan);
     }
 }
