@@ -25,10 +25,7 @@ bool InstallProgram(const std::string& programDir, std::string* error) {
     if (!InstallSettings(programDir, error)) {
         return false;
     }
-    std::string dir = programDir.empty() ? DefaultProgramDirectory() : programDir;
-    while (dir.size() > 1 && dir.back() == '/') {
-        dir.pop_back();
-    }
+    std::string dir = InstallFolderOf(programDir);
     // The installer ships an empty code database, so the first start has nothing to complain
     // about; one already there is the user's and stays.
     std::string database = dir + "/" + kPcDatabaseFileName;

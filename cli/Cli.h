@@ -36,6 +36,10 @@ int UsageError(const std::string& text);
 // installed program's folder or its cartridge call it first, and stop with kExitFailed when it
 // returns false: a settings file is there but damaged (the reason has been printed).
 bool LoadProgramSettings();
+// Whether a file may be written at path: false (after CommandFailed) when the name is held by a
+// device, pipe, socket or folder, or is a link the kernel's protected-symlink rule would not
+// follow. Checked before anything is written, so nothing is created or replaced then.
+bool OutputAllowed(const std::string& path);
 // Prints the JSON text and a newline to standard output.
 void PrintJson(const std::string& json);
 // True once PrintJson has printed the command's object.

@@ -204,18 +204,24 @@ int RunDownload(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: online download URL PATH");
     }
+    const std::string& path = args.words[2];
+    if (!OutputAllowed(path)) {
+        return kExitFailed;
+    }
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
+    std::vector<std::string> finished;
     int result = RunDownloadList(
-        {args.words[1]}, {args.words[2]}, std::string(),
-        [](const std::string&, const std::string&) {},
+        {args.words[1]}, {path}, std::string(), [](const std::string&, const std::string&) {},
         [&progress](const std::string& status, uint32_t done, uint32_t total) {
             progress.Update(status, done, total);
-        });
+        },
+        &finished);
     progress.Finish();
-    if (result != IDOK) {
+    if (result != IDOK || finished.size() != 1) {
         return CommandFailed("the download of " + args.words[1] + " did not complete");
     }
-    return kExitOk;
+    // A file that took the name meanwhile is never replaced: the download has the next free one.
+    return PrintStoredPath(finished.front(), args.json);
 }
 
 }  // namespace

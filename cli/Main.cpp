@@ -16,6 +16,7 @@
 #include "cli/Cli.h"
 #include "cli/CliProgress.h"
 #include "cli/Json.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
@@ -112,10 +113,15 @@ const std::vector<Command>& Commands() {
          RunCodesCommand},
         {"codes",
          {"convert"},
-         "write a code file again, in the layout OUT's name asks for",
+         "write a code file again, in the layout OUT's name asks for (.cht: libretro's cheats)",
          {"IN", "OUT"},
          2,
-         RunCodesCommand},
+         RunCodesCommand,
+         {},
+         false,
+         {{"--game", "NAME",
+           "the game a .cht IN is read under (default: its base name), or the game a .cht OUT "
+           "is written for"}}},
         {"saves", {"show"}, "print a save file's record", {"FILE"}, 1, RunSavesCommand},
         {"saves",
          {"store"},
@@ -131,17 +137,21 @@ const std::vector<Command>& Commands() {
          RunSavesCommand},
         {"saves",
          {"export-raw"},
-         "write a save file's save-memory image (no header) as a raw .sav",
+         "write a save file's save-memory image (no header) as a raw .sav; --all: every stored "
+         "save into the folder FILE",
          {"FILE", "OUT"},
-         2,
-         RunSavesCommand},
+         1,
+         RunSavesCommand,
+         {{"--all", "every save of the program's store, one .sav each, into the folder given"},
+          {"--eeprom-swap", "reverse each 8-byte block (the EEPROM order some emulators use)"}}},
         {"saves",
          {"import-raw"},
          "store a raw .sav as a save of the inserted game (--cartridge) or of SAVE's game",
          {"FILE"},
          1,
          RunSavesCommand,
-         {{"--cartridge", "take the game from the cartridge's inserted game"}},
+         {{"--cartridge", "take the game from the cartridge's inserted game"},
+          {"--eeprom-swap", "the image has each 8-byte block reversed (EEPROM order)"}},
          false,
          {{"--like", "SAVE", "take the game from this save file"},
           {"--name", "NAME", "the new save's name (default: as a backup names it)"}}},
@@ -166,10 +176,12 @@ const std::vector<Command>& Commands() {
          RunCartCommand},
         {"cart",
          {"save", "restore"},
-         "write a save file to the inserted game",
+         "write a save file to the inserted game, keeping its current save in the store first",
          {"FILE"},
          1,
-         RunCartCommand},
+         RunCartCommand,
+         {{"--no-backup-first", "do not keep the game cartridge's current save first"},
+          {"--verify", "read the save back after writing and compare it"}}},
         {"cart",
          {"firmware", "flash"},
          "program the cartridge with a firmware upgrade file",
@@ -439,10 +451,39 @@ bool LoadProgramSettings() {
         if (!InstallOnFirstStart(&error)) {
             std::fprintf(stderr, "kobaltrix-cli: %s\n", error.c_str());
         }
-        StartPage = ReadSettings(&damaged);
+        std::string why;
+        StartPage = ReadSettings(&damaged, &why);
+        if (damaged && !why.empty()) {
+            CommandFailed(why);
+        } else if (!damaged && !IsDirectory(ProgramDirectory)) {
+            // Only the installer's part makes a program folder: a folder on a disk that is not
+            // mounted must not receive a new, empty store.
+            CommandFailed("the program folder " + ProgramDirectory +
+                          " is missing (run 'kobaltrix-cli install' to make a new one)");
+            damaged = true;
+        }
     }
     // A script must not go on in the default folder as if its own had been found.
     return !damaged;
+}
+
+bool OutputAllowed(const std::string& path) {
+    std::string target;
+    switch (ResolveOutput(path, target)) {
+        case OutputCheck::kOk:
+            return true;
+        case OutputCheck::kNotRegular:
+            CommandFailed(path +
+                          " is not a regular file (a device, pipe, socket or folder); "
+                          "nothing was written");
+            return false;
+        case OutputCheck::kUnsafeLink:
+            CommandFailed(path +
+                          " is a link that another user made in a shared folder; it is "
+                          "not followed and nothing was written");
+            return false;
+    }
+    return false;
 }
 
 void PrintJson(const std::string& json) {

@@ -2,7 +2,10 @@
 // replies, eight to a packet, played through a driver of our own (no socket, no process) to the
 // code-list read, the save backup and the firmware version query, one after the other on one
 // stream. Byte 0 says what the cartridge does once the bytes run out: fall silent (even) or start
-// over from the first reply (odd), so a cartridge that keeps answering for ever is fuzzed too.
+// over from the first reply (odd), so a cartridge that keeps answering is fuzzed too. It starts
+// over at most (byte 0 >> 1) + 1 times: 128 rounds of a few hundred replies already run past
+// every bound of the code space and the save memory, while an input that answered for ever would
+// make each run read the largest save there is, and the fuzzer crawl at a few dozen a second.
 // Whatever it sends, every operation must end, within the bounds of the cartridge's code space and
 // save memory, without a crash or an unbounded allocation.
 
@@ -34,16 +37,18 @@ struct Replies {
     size_t size = 0;
     size_t next = 0;
     bool repeat = false;
+    uint32_t roundsLeft = 0;  // how many more times the replies start over
     uint64_t served = 0;
 
     // The next reply, or false when the cartridge has fallen silent.
     bool Take(uint8_t* out, uint32_t length) {
-        if (size == 0 || (next >= size && !repeat)) {
+        if (size == 0 || (next >= size && !(repeat && roundsLeft > 0))) {
             return false;
         }
         for (uint32_t i = 0; i < length; ++i) {
             if (next >= size) {
                 next = 0;  // repeat: from the first reply again
+                roundsLeft -= roundsLeft > 0 ? 1 : 0;
             }
             out[i] = next < size ? data[next++] : 0;
         }
@@ -151,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Replies replies;
     replies.repeat = (data[0] & 1) != 0;
+    replies.roundsLeft = (data[0] >> 1) + 1u;
     replies.data = data + 1;
     replies.size = size - 1;
 

@@ -82,6 +82,9 @@ bool DownloadList::OnLastData() {
     }
     bool complete = file_.Finish();
     downloading_ = false;
+    if (complete) {
+        destinations[current_] = file_.Destination();  // another name if the planned was taken
+    }
     if (!complete) {
         // The file could not be given its name: nothing more is fetched.
         ShowMessage(
@@ -106,8 +109,8 @@ int RunDownloadList(
     const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
     const std::string& statusText,
     const std::function<void(const std::string& title, const std::string& status)>& onChange,
-    const std::function<void(const std::string& status, uint32_t done, uint32_t total)>&
-        onProgress) {
+    const std::function<void(const std::string& status, uint32_t done, uint32_t total)>& onProgress,
+    std::vector<std::string>* finishedPaths) {
     MessageQueue window;
     DownloadList list(&window);
     list.urls = urls;
@@ -145,6 +148,9 @@ int RunDownloadList(
             bool all = list.OnLastData();
             changed();
             if (all) {
+                if (finishedPaths) {
+                    *finishedPaths = list.destinations;
+                }
                 return IDOK;
             }
         }

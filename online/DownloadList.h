@@ -66,12 +66,14 @@ class DownloadList {
 // Runs a download list to its end without a window: IDOK when every file is in, IDCANCEL
 // otherwise (a failed transfer or an unwritable file counts as the user's Cancel). onChange, if
 // given, sees the title and the status text after every change; onProgress the status text and
-// the figures of the dialog's bar after every progress record.
+// the figures of the dialog's bar after every progress record. finishedPaths, if given, receives
+// the names the files were given (a planned name taken meanwhile is never replaced).
 int RunDownloadList(
     const std::vector<std::string>& urls, const std::vector<std::string>& destinations,
     const std::string& statusText,
     const std::function<void(const std::string& title, const std::string& status)>& onChange = {},
     const std::function<void(const std::string& status, uint32_t done, uint32_t total)>&
-        onProgress = {});
+        onProgress = {},
+    std::vector<std::string>* finishedPaths = nullptr);
 
 }  // namespace kx

@@ -24,6 +24,9 @@ class DownloadTransfer {
     // Called once WM_DOWNLOAD_LAST_DATA has arrived: the file is made whole under its name.
     // False when it could not be.
     virtual bool Finish() { return true; }
+    // After a Finish that succeeded: the name the file was given, when the planned one was taken
+    // meanwhile; empty when it has the planned name.
+    virtual std::string FinishedPath() const { return std::string(); }
     // The transfer ended without its last data (HTTP error, refused, cut off, stalled past the
     // time-outs); no WM_DOWNLOAD_LAST_DATA will come.
     virtual bool Failed() const { return false; }

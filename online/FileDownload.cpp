@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 
 namespace kx {
 namespace {
@@ -32,6 +36,29 @@ std::FILE* OpenPartFile(const std::string& part) {
         ::close(fd);
     }
     return file;
+}
+
+constexpr int kMaxFreeNameAttempts = 1000;
+
+// The finished file takes its planned name only if nothing holds it by now, decided by the file
+// system: the name was free when the list was planned, but a save imported meanwhile may hold it.
+// Otherwise it takes the next free name beside it ("<stem>_<n><extension>").
+bool MoveIntoPlace(const std::string& part, std::string& destination) {
+    const std::string stem = StripExtension(destination);
+    const std::string extension = destination.substr(stem.size());
+    for (int n = 0; n < kMaxFreeNameAttempts; ++n) {
+        std::string candidate = n == 0 ? destination : stem + "_" + std::to_string(n) + extension;
+        switch (MoveToNewName(part, candidate)) {
+            case NewFileResult::kWritten:
+                destination = candidate;
+                return true;
+            case NewFileResult::kFailed:
+                return false;
+            case NewFileResult::kTaken:
+                break;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -64,7 +91,7 @@ bool FileDownload::CloseTarget(bool keep) {
         bool written = std::fclose(target_) == 0 && !(feed_ && feed_->Failed());
         target_ = nullptr;
         std::string part = destination_ + ".part";
-        kept = keep && written && std::rename(part.c_str(), destination_.c_str()) == 0;
+        kept = keep && written && MoveIntoPlace(part, destination_);
         if (!kept) {
             std::remove(part.c_str());
         }

@@ -1,6 +1,7 @@
 #pragma once
 // One URL fetched into one local file by the download stream. The bytes go to
-// "<destination>.part", which takes the destination's name only once the last data is in; a
+// "<destination>.part", which takes the destination's name only once the last data is in, and
+// never replaces a file that took that name meanwhile (it takes the next free name instead); a
 // cancelled or failed download leaves nothing behind.
 
 #include <cstdio>
@@ -31,6 +32,7 @@ class FileDownload {
     bool Running() const { return target_ != nullptr; }
     // The stream ended without its last data; nothing more will come.
     bool Failed() const { return feed_ && feed_->Failed(); }
+    // The planned name, or after Finish the name the file was given.
     const std::string& Destination() const { return destination_; }
 
   private:

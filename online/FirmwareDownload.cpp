@@ -20,14 +20,19 @@ constexpr char kFirmwareDownloadName[] = "firmware.kxu";
 
 FirmwareDownload::FirmwareDownload() : folder_(kFirmwareFolderPrefix) {}
 
-FirmwareDownloadResult FirmwareDownload::Fetch(const std::string& url,
+FirmwareDownloadResult FirmwareDownload::Fetch(const std::string& url, uint32_t version,
                                                const std::string& destination,
                                                const DownloadDialogRunner& runDownloadDialog) {
     verified_.clear();
+    std::string target;
+    if (ResolveOutput(destination, target) != OutputCheck::kOk) {
+        ShowMessage(FormatText(NamedString("CantOpenFile").c_str(), destination.c_str()));
+        return FirmwareDownloadResult::kCancelled;
+    }
     // The place must take a file before anything is fetched; an existing file is kept as it is
     // until a signed download replaces it whole.
     const bool existed = PathTaken(destination);
-    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return FirmwareDownloadResult::kCancelled;
     }
@@ -46,7 +51,7 @@ FirmwareDownloadResult FirmwareDownload::Fetch(const std::string& url,
     if (runDownloadDialog({url}, {fetched}, std::string()) != IDOK) {
         return giveUp(FirmwareDownloadResult::kCancelled);
     }
-    if (CheckDownloadSignature(url, fetched) != DownloadSignature::kValid) {
+    if (CheckDownloadSignature(url, fetched, version) != DownloadSignature::kValid) {
         ShowMessage(NamedString("FirmwareNotSigned"), MB_OK | MB_ICONEXCLAMATION);
         return giveUp(FirmwareDownloadResult::kRefused);
     }

@@ -3,6 +3,7 @@
 // signature, and only when the maker signed it is it copied to the place the user chose and
 // handed to the flash. An unsigned or wrongly signed file is removed and never flashed.
 
+#include <cstdint>
 #include <string>
 
 #include "online/SetupLaunch.h"
@@ -23,9 +24,13 @@ class FirmwareDownload {
     FirmwareDownload(const FirmwareDownload&) = delete;
     FirmwareDownload& operator=(const FirmwareDownload&) = delete;
 
-    // url: the firmware location of the version file; destination: the path the user chose.
-    // A destination that did not exist before is removed again unless the result is kReady.
-    FirmwareDownloadResult Fetch(const std::string& url, const std::string& destination,
+    // url and version: the firmware location and version of the version file; destination: the
+    // path the user chose. The signature's trusted comment must name the file at url and that
+    // version. A destination that did not exist before is removed again unless the result is
+    // kReady; one that is no regular file (a device, a pipe) or a link another user planted in
+    // a shared folder is never opened.
+    FirmwareDownloadResult Fetch(const std::string& url, uint32_t version,
+                                 const std::string& destination,
                                  const DownloadDialogRunner& runDownloadDialog);
 
     // The checked file in the private folder, to be flashed; gone when this object ends.

@@ -113,7 +113,8 @@ std::string MinisignPublicKeyFile(const MinisignPublicKey& key) {
 }
 
 SignatureCheck VerifyMinisign(std::string_view data, std::string_view signatureFile,
-                              const std::vector<MinisignPublicKey>& trusted) {
+                              const std::vector<MinisignPublicKey>& trusted,
+                              std::string* trustedComment) {
     EnsureSodium();
     std::vector<std::string_view> lines = Lines(signatureFile);
     if (lines.size() < 4 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix ||
@@ -126,8 +127,9 @@ SignatureCheck VerifyMinisign(std::string_view data, std::string_view signatureF
         !DecodeBase64(lines[3], global.data(), global.size())) {
         return SignatureCheck::kMalformed;
     }
-    const bool prehashed = std::memcmp(blob.data(), kAlgorithmPrehashed, 2) == 0;
-    if (!prehashed && std::memcmp(blob.data(), kAlgorithmLegacy, 2) != 0) {
+    // The older form signs the file itself, so a prehashed signature relabelled "Ed" would
+    // verify for the 64 bytes of a signed file's hash: only "ED" is accepted.
+    if (std::memcmp(blob.data(), kAlgorithmPrehashed, 2) != 0) {
         return SignatureCheck::kMalformed;
     }
     const uint8_t* keyId = blob.data() + 2;
@@ -142,16 +144,8 @@ SignatureCheck VerifyMinisign(std::string_view data, std::string_view signatureF
     if (key == nullptr) {
         return SignatureCheck::kUnknownKey;
     }
-    int verified;
-    if (prehashed) {
-        std::array<uint8_t, kHashBytes> hash = Blake2b512(data);
-        verified =
-            crypto_sign_verify_detached(signature, hash.data(), hash.size(), key->key.data());
-    } else {
-        verified = crypto_sign_verify_detached(
-            signature, reinterpret_cast<const uint8_t*>(data.data()), data.size(), key->key.data());
-    }
-    if (verified != 0) {
+    std::array<uint8_t, kHashBytes> hash = Blake2b512(data);
+    if (crypto_sign_verify_detached(signature, hash.data(), hash.size(), key->key.data()) != 0) {
         return SignatureCheck::kBadSignature;
     }
     // The trusted comment is bound to the signature: both together carry the global signature.
@@ -161,6 +155,9 @@ SignatureCheck VerifyMinisign(std::string_view data, std::string_view signatureF
     if (crypto_sign_verify_detached(global.data(), reinterpret_cast<const uint8_t*>(signed_.data()),
                                     signed_.size(), key->key.data()) != 0) {
         return SignatureCheck::kBadSignature;
+    }
+    if (trustedComment) {
+        trustedComment->assign(comment);
     }
     return SignatureCheck::kValid;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Detached signatures in minisign's format: Ed25519 over the file's BLAKE2b-512 hash ("ED") or,
-// in the older form, over the file itself ("Ed"), plus a global signature that binds the trusted
-// comment to the signature. The program only verifies; signing is the maker's side (and that of
-// the run command's local world and the tests, which make their keys at run time).
+// Detached signatures in minisign's format: Ed25519 over the file's BLAKE2b-512 hash ("ED"),
+// plus a global signature that binds the trusted comment to the signature. Only that form is
+// accepted: in the older one ("Ed", over the file itself) a prehashed signature relabelled as
+// legacy verifies for the 64-byte hash of the signed file. The program only verifies; signing is
+// the maker's side (and that of the run command's local world and the tests, which make their
+// keys at run time).
 
 #include <array>
 #include <cstdint>
@@ -29,14 +31,16 @@ std::string MinisignPublicKeyFile(const MinisignPublicKey& key);
 
 enum class SignatureCheck {
     kValid,
-    kMalformed,     // not a signature file of this format
+    kMalformed,     // not a signature file of this format, or not a prehashed one
     kUnknownKey,    // made with a key that is not trusted
     kBadSignature,  // the file or the trusted comment was changed, or the signature is forged
 };
 
 // Checks the bytes of a file against the text of its ".minisig" file and the trusted keys.
+// trustedComment, when given, receives the signed comment of a valid signature.
 SignatureCheck VerifyMinisign(std::string_view data, std::string_view signatureFile,
-                              const std::vector<MinisignPublicKey>& trusted);
+                              const std::vector<MinisignPublicKey>& trusted,
+                              std::string* trustedComment = nullptr);
 
 // The signing side. The secret half lives only in memory and is wiped when dropped.
 class MinisignSecretKey {
@@ -50,6 +54,7 @@ class MinisignSecretKey {
 
     const MinisignPublicKey& PublicKey() const { return public_; }
 
+    // kLegacy only makes the older form, which VerifyMinisign refuses.
     enum class Hashing { kPrehashed, kLegacy };
     // The text of the ".minisig" file for data.
     std::string Sign(std::string_view data, const std::string& trustedComment,

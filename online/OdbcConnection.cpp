@@ -28,6 +28,28 @@ std::string OdbcConnection::Diagnostics(short handleType, void* handle) {
     return out;
 }
 
+std::vector<OdbcDataSource> OdbcConnection::DataSources() {
+    std::vector<OdbcDataSource> sources;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+        return sources;
+    }
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR driver[1024];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT driverLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, driver,
+                                        sizeof driver, &driverLength))) {
+        sources.push_back(OdbcDataSource{reinterpret_cast<const char*>(name),
+                                         reinterpret_cast<const char*>(driver)});
+        direction = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return sources;
+}
+
 std::vector<std::string> OdbcConnection::RegisteredDrivers() {
     std::vector<std::string> names;
     SQLHENV env = SQL_NULL_HENV;

@@ -8,6 +8,12 @@
 
 namespace kx {
 
+// A data source of the ODBC configuration and the driver it uses.
+struct OdbcDataSource {
+    std::string name;
+    std::string driver;
+};
+
 class OdbcConnection {
   public:
     OdbcConnection() = default;
@@ -39,6 +45,8 @@ class OdbcConnection {
 
     // The driver names the ODBC configuration registers (odbcinst.ini).
     static std::vector<std::string> RegisteredDrivers();
+    // The data sources of the ODBC configuration (user and system) with their drivers.
+    static std::vector<OdbcDataSource> DataSources();
 
     // The diagnostics of a handle ("SQLSTATE: message"), for error reports.
     static std::string Diagnostics(short handleType, void* handle);

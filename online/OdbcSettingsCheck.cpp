@@ -38,6 +38,19 @@ bool IsRegistered(std::string_view driver, const std::vector<std::string>& regis
                        [&](const std::string& name) { return EqualsNoCase(name, driver); });
 }
 
+// Values of the harmless settings: words, version numbers, yes/no.
+bool IsPlainSettingValue(std::string_view value) {
+    return !value.empty() && value.size() <= kMaxSqlNameBytes &&
+           std::all_of(value.begin(), value.end(),
+                       [](char c) { return IsWordChar(c) || c == ' ' || c == '-' || c == '.'; });
+}
+
+// Settings a server's driver may need that neither load code nor touch a file.
+bool IsHarmlessKey(const std::string& key) {
+    return key == "tds_version" || key == "encrypt" || key == "trustservercertificate" ||
+           key == "app" || key == "sslmode";
+}
+
 // Why one "key=value" pair is refused, or empty.
 std::string RefusedPair(std::string_view pair, const std::vector<std::string>& registered) {
     size_t equals = pair.find('=');
@@ -71,10 +84,50 @@ std::string RefusedPair(std::string_view pair, const std::vector<std::string>& r
     }
     if (key == "database") {
         // A database by its name on the server; a path or a file URI would open a file of the
-        // user's (and SQLite reads options from a URI).
+        // user's (and SQLite reads options from a URI). Whether the driver keeps it in a file
+        // is decided for the whole string.
         return HasAny(value, "/\\:?") ? refused : std::string();
     }
+    if (IsHarmlessKey(key)) {
+        return IsPlainSettingValue(value) ? std::string() : refused;
+    }
     return refused;
+}
+
+std::string KeyOf(std::string_view pair) {
+    return ToLower1252(Trimmed(pair.substr(0, pair.find('='))));
+}
+
+std::string ValueOf(std::string_view pair) {
+    size_t equals = pair.find('=');
+    std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : Trimmed(pair.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+// The driver the string connects through: its DRIVER, else the driver of its DSN (unixODBC's
+// "Default" when none is named); empty when no such data source exists, and then the connect
+// fails before any driver is loaded.
+std::string DriverOf(const std::vector<std::string_view>& pairs,
+                     const std::vector<OdbcDataSource>& dataSources) {
+    std::string dsn = "Default";
+    for (std::string_view pair : pairs) {
+        if (KeyOf(pair) == "driver") {
+            return ValueOf(pair);
+        }
+        if (KeyOf(pair) == "dsn") {
+            dsn = ValueOf(pair);
+        }
+    }
+    for (const OdbcDataSource& source : dataSources) {
+        if (EqualsNoCase(source.name, dsn)) {
+            return source.driver;
+        }
+    }
+    return std::string();
 }
 
 bool IsPlainNamePart(std::string_view part) {
@@ -90,8 +143,21 @@ bool IsPlainNamePart(std::string_view part) {
 
 }  // namespace
 
+bool IsFileBasedDriver(std::string_view driver) {
+    const std::string name = ToLower1252(driver);
+    for (const char* word :
+         {"sqlite", "access", "text", "excel", "dbase", "paradox", "foxpro", "csv", "mdb"}) {
+        if (name.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string RefusedConnectString(std::string_view connect,
-                                 const std::vector<std::string>& registeredDrivers) {
+                                 const std::vector<std::string>& registeredDrivers,
+                                 const std::vector<OdbcDataSource>& dataSources) {
+    std::vector<std::string_view> pairs;
     size_t start = 0;
     while (start <= connect.size()) {
         size_t end = connect.find(';', start);
@@ -104,8 +170,20 @@ std::string RefusedConnectString(std::string_view connect,
             if (!why.empty()) {
                 return why;
             }
+            pairs.push_back(pair);
         }
         start = end + 1;
+    }
+    // A file-based driver makes the file a database names when it is missing (SQLite creates
+    // "junkdb" in the current folder): such a driver takes no database from the network.
+    std::string driver = DriverOf(pairs, dataSources);
+    if (IsFileBasedDriver(driver)) {
+        for (std::string_view pair : pairs) {
+            if (KeyOf(pair) == "database") {
+                return "the connect string from the version file may not use database=" +
+                       ValueOf(pair) + " with the file-based driver " + driver;
+            }
+        }
     }
     return std::string();
 }

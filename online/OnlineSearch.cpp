@@ -270,12 +270,16 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
                                      info.databaseUser.c_str(), info.databasePassword.c_str());
     // The version file comes over the network: nothing in it may load code, open a file of the
     // user's or become part of a statement.
-    std::string refused = RefusedConnectString(connect, OdbcConnection::RegisteredDrivers());
+    std::string refused = RefusedConnectString(connect, OdbcConnection::RegisteredDrivers(),
+                                               OdbcConnection::DataSources());
     if (refused.empty()) {
         refused = RefusedSqlSettings(info);
     }
     if (!refused.empty()) {
+        // The search ends here, and says why: a status line alone would leave it a mystery.
         NoteError(request, refused);
+        ShowMessage(FormatText(NamedString("OnlineSettingsRefused").c_str(), refused.c_str()),
+                    MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (!db.Open(connect, kOdbcTimeoutSeconds, kOdbcTimeoutSeconds)) {
@@ -579,8 +583,10 @@ std::string SearchPattern(std::string_view text) {
     std::string pattern;
     pattern.reserve(text.size() + 2);
     for (char c : ToLower1252(text)) {
-        // "[" too: SQL Server reads it as the start of a set of characters.
-        if (c == kLikeEscape || c == '%' || c == '_' || c == '[') {
+        // "%" and "_" typed by the user are the database's wildcards, as the query intends (the
+        // text is a bound parameter, so they can do nothing else). "[" is escaped: SQL Server
+        // reads it as the start of a set of characters, which no other engine does.
+        if (c == kLikeEscape || c == '[') {
             pattern += kLikeEscape;
         }
         pattern += c;

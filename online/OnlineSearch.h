@@ -109,8 +109,9 @@ std::string CutToVarchar(CutForm form, size_t n, const std::string& column);
 // The escape character of the LIKE pattern: not a backslash, which some engines also read as an
 // escape inside the statement's own literals.
 inline constexpr char kLikeEscape = '!';
-// The statement's parameter for the typed text: lower case, with LIKE's wildcards and the escape
-// character escaped so that they match themselves, and "%" after it (names beginning with it).
+// The statement's parameter for the typed text: lower case, "%" and "_" kept as the wildcards
+// they are, the escape character and SQL Server's "[" escaped so that they match themselves, and
+// "%" after it (names beginning with it).
 std::string SearchPattern(std::string_view text);
 std::string PlatformFilter(const std::string& column, const std::string& value);
 // The queries take the search pattern as their one parameter ("LIKE ? ESCAPE '!'"), and cut

@@ -36,9 +36,9 @@ bool MatchesDigest(const std::string& path, const std::string& expected) {
 }  // namespace
 
 SetupLaunchResult LaunchSetup(const std::string& programLocation, const std::string& setupFileName,
-                              const std::string& expectedSha256,
+                              const std::string& expectedSha256, uint32_t version,
                               const DownloadDialogRunner& runDownloadDialog) {
-    if (!IsPlainFileName(setupFileName)) {
+    if (!IsPlainFileName(setupFileName) || version < ProgramVersion) {
         ShowMessageId(kSetupLaunchFailed);
         return SetupLaunchResult::Failed;
     }
@@ -56,7 +56,8 @@ SetupLaunchResult LaunchSetup(const std::string& programLocation, const std::str
         return SetupLaunchResult::Cancelled;
     }
     if (!MatchesDigest(destination, expectedSha256) ||
-        CheckDownloadSignature(programLocation, destination) != DownloadSignature::kValid) {
+        CheckDownloadSignature(programLocation, destination, version) !=
+            DownloadSignature::kValid) {
         folder.RemoveFiles();
         ShowMessageId(kSetupLaunchFailed);
         return SetupLaunchResult::Failed;
@@ -77,13 +78,15 @@ SetupLaunchResult LaunchSetup(const std::string& programLocation, const std::str
 SetupLaunchResult LaunchSetupFromVersionInfo(const DownloadDialogRunner& runDownloadDialog) {
     VersionInfo& info = TheVersionInfo();
     std::string location, name, digest;
+    uint32_t version = 0;
     {
         std::lock_guard<VersionInfo> guard(info);
         location = info.programLocation;
         name = info.setupFileName;
         digest = info.setupSha256;
+        version = info.currentProgramVersion;
     }
-    return LaunchSetup(location, name, digest, runDownloadDialog);
+    return LaunchSetup(location, name, digest, version, runDownloadDialog);
 }
 
 }  // namespace kx

@@ -24,13 +24,18 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".kxtmp-";
 constexpr size_t kTempRandomDigits = 8;
-// Earlier versions named the temporary file "<target>.tmp<8 hex digits>".
-constexpr std::string_view kOldTempMarker = ".tmp";
-// No write of this program takes this long: a temporary file this old is a leftover even when
-// its process number has since been given to another process.
-constexpr std::time_t kStaleAfterSeconds = 3600;
 constexpr std::time_t kRescanAfterSeconds = 600;
 constexpr int kMaxLinkHops = 40;
+
+std::mutex& OwnFoldersLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& OwnFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -67,54 +72,87 @@ bool IsHexDigits(std::string_view text) {
     return true;
 }
 
-// The process a temporary name of ours was made by; 0 for an old-style name.
+// The process a temporary name of ours was made by.
 pid_t WriterOf(std::string_view name) {
-    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) {
-        return 0;
-    }
     std::string_view rest = name.substr(kTempPrefix.size());
     size_t dash = rest.find('-');
     return static_cast<pid_t>(std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10));
 }
 
-bool IsStale(int folderFd, const char* name) {
+// Only a file of ours whose writer is gone: a process number is the one sure sign, since a write
+// of a large store may take any time. A number given to another process since keeps its file
+// until that one ends too.
+bool IsLeftover(int folderFd, const char* name) {
     struct stat info {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
         info.st_uid != ::geteuid()) {
         return false;
     }
-    if (std::time(nullptr) - info.st_mtime > kStaleAfterSeconds) {
-        return true;
-    }
     pid_t writer = WriterOf(name);
     return writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH;
 }
 
-// Leftovers of writes cut short are looked for by the first write into a folder, and again
-// only after a while: a folder of many saves is not walked for every file written.
-void RemoveStaleTemporaryFiles(const std::string& folder) {
+bool SameFolder(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the folder is one the program keeps its own files in; a folder the user names for an
+// output is never swept.
+bool IsOwnFolder(int folderFd) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(OwnFoldersLock());
+    for (const std::string& own : OwnFolders()) {
+        struct stat info {};
+        if (::stat(own.c_str(), &info) == 0 && SameFolder(info, folder)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Leftovers of writes cut short are looked for by the first write into one of the program's own
+// folders, and again only after a while: a folder of many saves is not walked for every file
+// written.
+void RemoveLeftoverTemporaryFiles(const std::string& folder) {
     static std::mutex lock;
     static std::map<std::string, std::time_t> cleaned;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        std::time_t now = std::time(nullptr);
-        auto [at, first] = cleaned.emplace(folder, now);
-        if (!first && now - at->second < kRescanAfterSeconds) {
-            return;
-        }
-        at->second = now;
-    }
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
     }
     int folderFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (IsOwnTemporaryName(entry->d_name) && IsStale(folderFd, entry->d_name)) {
+    bool due = IsOwnFolder(folderFd);
+    if (due) {
+        std::lock_guard<std::mutex> guard(lock);
+        std::time_t now = std::time(nullptr);
+        auto [at, first] = cleaned.emplace(folder, now);
+        due = first || now - at->second >= kRescanAfterSeconds;
+        at->second = due ? now : at->second;
+    }
+    while (const dirent* entry = due ? ::readdir(dir) : nullptr) {
+        if (IsOwnTemporaryName(entry->d_name) && IsLeftover(folderFd, entry->d_name)) {
             ::unlinkat(folderFd, entry->d_name, 0);
         }
     }
     ::closedir(dir);
+}
+
+// The kernel's protected-symlink rule, which a write that resolves links itself would escape: a
+// link in a sticky folder that others may write (a shared /tmp) is followed only when the user
+// or the folder's owner made it, so another user's planted link never redirects a write.
+bool MayFollowLink(const std::string& link, const struct stat& linkInfo) {
+    if (linkInfo.st_uid == ::geteuid()) {
+        return true;
+    }
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) {
+        return false;
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || folder.st_uid == linkInfo.st_uid;
 }
 
 std::string TempNameIn(const std::string& folder) {
@@ -138,7 +176,7 @@ void SyncFolder(const std::string& folder) {
 std::string WriteTemporaryBeside(const std::string& target, const FileProducer& produce,
                                  bool keepMode) {
     std::string folder = FolderOf(target);
-    RemoveStaleTemporaryFiles(folder);
+    RemoveLeftoverTemporaryFiles(folder);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -169,22 +207,25 @@ std::string WriteTemporaryBeside(const std::string& target, const FileProducer& 
 }  // namespace
 
 bool IsOwnTemporaryName(std::string_view name) {
-    if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
-        std::string_view rest = name.substr(kTempPrefix.size());
-        size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos) {
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) {
+        return false;
+    }
+    std::string_view rest = name.substr(kTempPrefix.size());
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos) {
+        return false;
+    }
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') {
             return false;
         }
-        for (char c : rest.substr(0, dash)) {
-            if (c < '0' || c > '9') {
-                return false;
-            }
-        }
-        return IsHexDigits(rest.substr(dash + 1));
     }
-    size_t marker = name.rfind(kOldTempMarker);
-    return marker != std::string_view::npos && marker > 0 &&
-           IsHexDigits(name.substr(marker + kOldTempMarker.size()));
+    return IsHexDigits(rest.substr(dash + 1));
+}
+
+void SetOwnFolders(const std::vector<std::string>& folders) {
+    std::lock_guard<std::mutex> guard(OwnFoldersLock());
+    OwnFolders() = folders;
 }
 
 std::string WriteTargetOf(const std::string& path) {
@@ -205,12 +246,41 @@ std::string WriteTargetOf(const std::string& path) {
     return current;
 }
 
+OutputCheck ResolveOutput(const std::string& path, std::string& target) {
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            target = current;  // a new file (or one the write itself will fail to make)
+            return OutputCheck::kOk;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            target = current;
+            return S_ISREG(info.st_mode) ? OutputCheck::kOk : OutputCheck::kNotRegular;
+        }
+        if (!MayFollowLink(current, info)) {
+            return OutputCheck::kUnsafeLink;
+        }
+        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
+            return OutputCheck::kUnsafeLink;  // changed while being looked at
+        }
+        link.resize(static_cast<size_t>(n));
+        current = link.front() == '/' ? link : JoinPath(FolderOf(current), link);
+    }
+    return OutputCheck::kUnsafeLink;  // a loop
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     return WriteFileAtomically(path, [bytes](const PieceWriter& write) { return write(bytes); });
 }
 
 bool WriteFileAtomically(const std::string& path, const FileProducer& produce) {
-    std::string target = WriteTargetOf(path);
+    std::string target;
+    if (ResolveOutput(path, target) != OutputCheck::kOk) {
+        return false;
+    }
     std::string temp = WriteTemporaryBeside(target, produce, true);
     if (temp.empty()) {
         return false;
@@ -232,18 +302,25 @@ NewFileResult WriteNewFileAtomically(const std::string& path, std::string_view b
     if (temp.empty()) {
         return NewFileResult::kFailed;
     }
-    int moved = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    NewFileResult moved = MoveToNewName(temp, path);
+    ::unlink(temp.c_str());
+    return moved;
+}
+
+NewFileResult MoveToNewName(const std::string& from, const std::string& to) {
+    int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && errno == EINVAL) {
         // A file system without rename-without-replace: a hard link is just as exclusive.
-        moved = ::link(temp.c_str(), path.c_str());
+        moved = ::link(from.c_str(), to.c_str());
+        if (moved == 0) {
+            ::unlink(from.c_str());
+        }
     }
-    int error = errno;
-    ::unlink(temp.c_str());
     if (moved == 0) {
-        SyncFolder(FolderOf(path));
+        SyncFolder(FolderOf(to));
         return NewFileResult::kWritten;
     }
-    return error == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
+    return errno == EEXIST ? NewFileResult::kTaken : NewFileResult::kFailed;
 }
 
 int OpenRegularFileAt(int directoryFd, const std::string& name, ReadFileStatus& status,

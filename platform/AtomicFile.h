@@ -5,8 +5,11 @@
 //
 // The temporary file has a short name of its own (".kxtmp-<pid>-<8 hex digits>"), so a target
 // name of any length the file system allows can be written, and a leftover of a process that
-// died mid-write is recognised and removed the next time this program writes into that folder.
-// A target that is a symbolic link is written through: the link stays and its target changes.
+// died mid-write is recognised and removed the next time this program writes into that folder,
+// when it is one of the program's own folders (SetOwnFolders); no other file is ever swept.
+// A target that is a symbolic link is written through (the link stays and its target changes)
+// only where the kernel would follow it; a target that is no regular file (a device, a pipe, a
+// folder) is never replaced.
 // After the rename the folder itself is synced, so the new name survives a power cut.
 
 #include <cstdint>
@@ -17,7 +20,8 @@
 
 namespace kx {
 
-// Writes all bytes to path atomically; false (and the old file untouched) on any failure.
+// Writes all bytes to path atomically; false (and the old file untouched) on any failure,
+// including a path that ResolveOutput refuses.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same for a file handed over in pieces, so that a large one never has to be held whole:
@@ -36,6 +40,10 @@ enum class NewFileResult {
 // Writes all bytes to path only if nothing holds that name yet, decided atomically by the file
 // system (rename without replace), so two writers racing for one name never both win.
 NewFileResult WriteNewFileAtomically(const std::string& path, std::string_view bytes);
+
+// Gives the file at from the name to, only if nothing holds that name yet (rename without
+// replace); kWritten when it moved.
+NewFileResult MoveToNewName(const std::string& from, const std::string& to);
 
 enum class ReadFileStatus {
     kOk,
@@ -71,7 +79,22 @@ int64_t FileSize(const std::string& path);  // -1 when missing
 // ends (which need not exist yet).
 std::string WriteTargetOf(const std::string& path);
 
-// Whether a file name is one of this program's temporary files.
+enum class OutputCheck {
+    kOk,
+    kNotRegular,  // a device, a named pipe, a socket or a folder holds the name
+    kUnsafeLink,  // a link the kernel's protected-symlink rule would not follow, or a loop
+};
+
+// Where a write to path may land: target receives the path or the end of its chain of links,
+// each link followed only when the user or the owner of a shared sticky folder made it (links
+// elsewhere, in folders only trusted users can write, are followed as the kernel would).
+OutputCheck ResolveOutput(const std::string& path, std::string& target);
+
+// Whether a file name is one of this program's temporary files (".kxtmp-<pid>-<8 hex>").
 bool IsOwnTemporaryName(std::string_view name);
+
+// The folders the program keeps its own files in: the program folder, its SavedGames folder
+// and the settings folder. Leftover temporary files are removed only from these.
+void SetOwnFolders(const std::vector<std::string>& folders);
 
 }  // namespace kx

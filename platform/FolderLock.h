@@ -9,7 +9,8 @@ namespace kx {
 
 class FolderLock {
   public:
-    // Waits for the lock; a folder that cannot be opened is simply not locked.
+    // Waits for the lock. A folder that cannot be opened is not locked: Held() is then false and
+    // the caller must not go on choosing names as if it held it.
     explicit FolderLock(const std::string& folder);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

@@ -1,6 +1,10 @@
 #include "platform/Settings.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
@@ -54,10 +58,31 @@ bool HasOnlineWorker() {
     return g_onlineWorker.joinable();
 }
 
-int ReadSettings(bool* damaged) {
+namespace {
+
+// Leftovers of this program's writes are swept from its own folders only.
+void NoteOwnFolders() {
+    std::string settings = RegistryFilePath();
+    size_t slash = settings.rfind('/');
+    std::vector<std::string> folders = {ProgramDirectory, SavedGamesDirectory()};
+    if (slash != std::string::npos) {
+        folders.push_back(slash == 0 ? "/" : settings.substr(0, slash));
+    }
+    SetOwnFolders(folders);
+}
+
+}  // namespace
+
+bool IsUsableProgramDir(const std::string& value) {
+    return value.size() > 1 && value.front() == '/' &&
+           value.find_first_not_of('/') != std::string::npos;
+}
+
+int ReadSettings(bool* damaged, std::string* why) {
     ProgramDirectory = DefaultProgramDirectory();
     std::string path = RegistryFilePath();
     auto fail = [&](int message) {
+        NoteOwnFolders();
         ShowMessageId(message);
         if (damaged) {
             *damaged = PathTaken(path);
@@ -75,8 +100,17 @@ int ReadSettings(bool* damaged) {
     if (!dir || dir->type != RegType::String || dir->text.size() > kMaxProgramDirBytes) {
         return fail(268);
     }
+    if (!IsUsableProgramDir(dir->text)) {
+        // Saves would land in "/SavedGames/" or under whatever folder the program runs from.
+        if (why) {
+            *why = "the settings' \"" + std::string(kValueProgramDir) +
+                   "\" is not an absolute folder: \"" + dir->text + "\"";
+        }
+        return fail(Str::CantOpenSettings);
+    }
     // The separator is appended even when the value already ends in one.
     ProgramDirectory = dir->text + "/";
+    NoteOwnFolders();
     const RegValue* page = key->Query(kValueStartPage);
     if (!page || page->type != RegType::Dword) {
         return fail(269);
@@ -96,10 +130,30 @@ void WriteStartPage(int page) {
     }
 }
 
-bool InstallSettings(const std::string& programDir, std::string* error) {
+std::string InstallFolderOf(const std::string& programDir) {
     std::string dir = programDir.empty() ? DefaultProgramDirectory() : programDir;
+    if (dir.front() != '/') {
+        // The settings name the folder absolutely: a relative one would move with the folder
+        // each command runs from.
+        std::error_code failed;
+        std::filesystem::path absolute = std::filesystem::absolute(dir, failed);
+        if (!failed) {
+            dir = absolute.lexically_normal().string();
+        }
+    }
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
+    }
+    return dir;
+}
+
+bool InstallSettings(const std::string& programDir, std::string* error) {
+    std::string dir = InstallFolderOf(programDir);
+    if (!IsUsableProgramDir(dir)) {
+        if (error) {
+            *error = "the program folder must be an absolute folder other than /: " + dir;
+        }
+        return false;
     }
     std::string path = RegistryFilePath();
     RegistryFile file;
@@ -123,6 +177,8 @@ bool InstallSettings(const std::string& programDir, std::string* error) {
         }
         return false;
     }
+    SetOwnFolders({dir, dir + "/" + kSavedGamesFolder,
+                   slash == std::string::npos ? std::string(".") : path.substr(0, slash)});
     if (!file.Save(path)) {
         if (error) {
             *error = "cannot write " + path;
@@ -138,6 +194,15 @@ std::string PcDatabasePath() {
 
 std::string SavedGamesDirectory() {
     return ProgramDirectory + kSavedGamesFolder;
+}
+
+bool MakeSavedGamesDirectory() {
+    if (!IsDirectory(ProgramDirectory)) {
+        return false;
+    }
+    std::string folder = SavedGamesDirectory();
+    ::mkdir(folder.c_str(), 0777);
+    return IsDirectory(folder);
 }
 
 }  // namespace kx

@@ -542,9 +542,22 @@ bool SaveStore::ImportSaveFile(const std::string& path, std::string* storedPath)
     if (!ReadSaveFile(path, record)) {
         return false;
     }
-    MakeDirectories(folder);
-    // Another process importing at the same moment picks its names after this one is done.
-    FolderLock lock(folder);
+    if (record.data.size() < kGameHeaderIdSize) {
+        // Stored, it could never be restored nor exported: the user hears so now, not then.
+        ShowMessage(FormatText(NamedString("SaveTooShortToUse").c_str(),
+                               ForMessage(FileNameOf(path)).c_str()),
+                    MB_ICONEXCLAMATION);
+        return false;
+    }
+    // Another process importing at the same moment picks its names after this one is done; no
+    // name is chosen without that turn.
+    FolderLock lock(MakeSavedGamesDirectory() ? folder : std::string());
+    if (!lock.Held()) {
+        ShowMessage(
+            FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(folder).c_str()),
+            MB_ICONEXCLAMATION);
+        return false;
+    }
     if (PathTaken(destination)) {
         std::string existing;
         SaveRecord written = record;

@@ -62,6 +62,11 @@ std::string WriteTargetFor(const std::string& path, uint32_t version) {
     return target;
 }
 
+void ShowCannotWrite(const std::string& path) {
+    ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), ForMessage(path).c_str()),
+                MB_ICONEXCLAMATION);
+}
+
 // Writes the record to the target and, once it is safely there, removes the file it came from.
 bool WriteEditedSave(const std::string& oldPath, const std::string& target, SaveRecord& record) {
     if (target.empty()) {
@@ -88,6 +93,10 @@ std::string FolderOf(const std::string& path) {
 void GiveDistinctSaveName(const SaveStore& pc, const std::string& path) {
     std::string folder = FolderOf(path);
     FolderLock lock(folder);
+    if (!lock.Held()) {
+        ShowCannotWrite(path);  // no name is chosen outside the folder's turn
+        return;
+    }
     SaveRecord info;
     if (IndexSaveFileAt(AT_FDCWD, path, info) != SaveFileStatus::kOk) {
         return;  // the store's reader reports it
@@ -332,6 +341,10 @@ bool RenameSaveGame(SaveStore& store, size_t gameIndex, const std::string& newNa
         record.gameName = newName;
         // The game it joins may have a save of that name already.
         FolderLock lock(FolderOf(save.path));
+        if (!lock.Held()) {
+            ShowCannotWrite(save.path);
+            continue;
+        }
         record.saveName =
             store.DistinctSaveName(newName, record.saveName, FolderOf(save.path), save.path);
         std::string target = WriteTargetFor(save.path, record.version);
@@ -357,6 +370,10 @@ bool EditSaveDetails(SaveStore& store, size_t gameIndex, size_t saveIndex,
     record.gameName = fields.gameName;
     // A name another save of the game holds would hide one of the two.
     FolderLock lock(FolderOf(path));
+    if (!lock.Held()) {
+        ShowCannotWrite(path);
+        return false;
+    }
     record.saveName =
         store.DistinctSaveName(fields.gameName, fields.saveName, FolderOf(path), path);
     record.notes = fields.notes;

@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "platform/UnreadableFile.h"
 #include "res/Strings.h"
 #include "saves/SaveFile.h"
+#include "tests/support/SaveFileBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace kx {
@@ -98,7 +102,7 @@ TEST(AtomicFileTest, LeftoversOfDeadWritersGoWhenTheFolderIsNextWritten) {
                                     std::string(".kxtmp-x"), std::string("PCDatabase.qbc")}) {
         WriteFileOrFail(dir.File(name), "x");
     }
-    // An old-style leftover is known by its age alone.
+    // A name of the older pattern is not this program's to judge, however old it is.
     const timespec longAgo[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 7200, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(oldStyle).c_str(), longAgo, 0), 0);
 
@@ -108,8 +112,170 @@ TEST(AtomicFileTest, LeftoversOfDeadWritersGoWhenTheFolderIsNextWritten) {
                           dir.File("program") + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(NamesIn(dir.Path()),
-              (std::vector<std::string>{live, ".kxtmp-x", oldStyleFresh, "PCDatabase.qbc",
+              (std::vector<std::string>{live, ".kxtmp-x", oldStyleFresh, "PCDatabase.qbc", oldStyle,
                                         "notes.tmp", "program", "settings.reg"}));
+}
+
+// The sweep removes only names this program makes, of a writer that is gone (whatever their
+// age: a process number alone tells), and only in the program's own folders: a folder the user
+// names for an output keeps everything, even a leftover of ours.
+TEST(AtomicFileTest, OnlyOwnLeftoversOfDeadWritersGoAndOnlyFromTheProgramsFolders) {
+    TempDir own;
+    TempDir users;
+    const std::string dead = ".kxtmp-" + std::to_string(DeadProcess()) + "-0123abcd";
+    const std::string live = ".kxtmp-" + std::to_string(::getppid()) + "-89abcdef";
+    struct Case {
+        const TempDir& folder;
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {own, dead, true},
+        {own, live, false},  // an hour old, but its writer may still be at work
+        {own, "thesis.tmpdeadbeef", false},
+        {own, "PCDatabase.qbc.tmp0badf00d", false},
+        {users, dead, false},
+        {users, "thesis.tmpdeadbeef", false},
+        {users, "notes.tmp", false},
+    };
+    const timespec longAgo[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 7200, 0}};
+    for (const Case& c : cases) {
+        WriteFileOrFail(c.folder.File(c.name), "the user's");
+        ASSERT_EQ(::utimensat(AT_FDCWD, c.folder.File(c.name).c_str(), longAgo, 0), 0);
+    }
+    SetOwnFolders({own.Path()});
+    // The first writes of this run into each folder: the program's database, the user's output.
+    ASSERT_TRUE(WriteFileAtomically(own.File("PCDatabase.qbc"), "codes"));
+    ASSERT_TRUE(WriteFileAtomically(users.File("out.kxc"), "codes"));
+    SetOwnFolders({});
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathTaken(c.folder.File(c.name)), !c.removed)
+            << c.name << (&c.folder == &own ? " in the program's folder" : " in the user's");
+    }
+}
+
+// Makes a node of the kind named in folder; false when this system will not let it be made.
+bool MakeNode(const std::string& kind, const std::string& path) {
+    if (kind == "named pipe") {
+        return ::mkfifo(path.c_str(), 0644) == 0;
+    }
+    if (kind == "folder") {
+        return ::mkdir(path.c_str(), 0755) == 0;
+    }
+    if (kind == "device") {
+        return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
+    }
+    if (kind == "socket") {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof address.sun_path) {
+            return false;
+        }
+        std::copy(path.begin(), path.end(), address.sun_path);
+        bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return made;
+    }
+    return false;
+}
+
+// An output that exists and is no regular file is refused, by the writer and by each command
+// that writes a file the user names (exit 1, with a word): the node stays what it was and no file
+// is made beside it. A link to such a node is no way around it.
+TEST(AtomicFileTest, OutputsThatAreNoRegularFileAreRefused) {
+    TempDir dir;
+    CodeLibrary empty;
+    ASSERT_TRUE(SaveCodeFile(empty, dir.File("codes.qbc")));
+    WriteFileOrFail(dir.File("in.qbs"), test::SaveFileBytes("Game", "Save"));
+    for (const std::string kind : {"named pipe", "folder", "device", "socket"}) {
+        SCOPED_TRACE(kind);
+        const std::string node = dir.File(kind + ".out");
+        if (!MakeNode(kind, node)) {
+            continue;  // this system does not let a test make it
+        }
+        ASSERT_EQ(::symlink(node.c_str(), dir.File(kind + ".link").c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+        for (const std::string& path : {node, dir.File(kind + ".link")}) {
+            std::string target;
+            EXPECT_EQ(ResolveOutput(path, target), OutputCheck::kNotRegular) << path;
+            EXPECT_FALSE(WriteFileAtomically(path, "bytes")) << path;
+            for (const std::vector<std::string>& command :
+                 {std::vector<std::string>{"codes", "convert", dir.File("codes.qbc"), path},
+                  {"saves", "export-raw", dir.File("in.qbs"), path}}) {
+                std::string line = "'" + test::BuiltProgram("kobaltrix-cli") + "'";
+                for (const std::string& word : command) {
+                    line += " '" + word + "'";
+                }
+                line += " </dev/null >/dev/null 2>'" + dir.File("err.txt") + "'";
+                int status = std::system(line.c_str());
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command[1] << path;
+                EXPECT_NE(ReadFileOrEmpty(dir.File("err.txt")).find("not a regular file"),
+                          std::string::npos)
+                    << command[1];
+            }
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    for (const std::string& name : NamesIn(dir.Path())) {
+        EXPECT_FALSE(IsOwnTemporaryName(name)) << name;
+    }
+}
+
+// A link in a shared sticky folder (such as /tmp) is followed only where the kernel would follow
+// it: when the user made it, or the folder's owner did. Another user's planted link never
+// redirects a write, neither of the program's own files nor of an output the user names.
+TEST(AtomicFileTest, LinksAreFollowedOnlyWhereTheKernelWouldFollowThem) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a link of another user's needs root";
+    }
+    constexpr uid_t kOther = 65534;
+    TempDir dir;
+    CodeLibrary empty;
+    ASSERT_TRUE(SaveCodeFile(empty, dir.File("codes.qbc")));
+    WriteFileOrFail(dir.File("victim"), "root's file");
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another's link in a shared sticky folder", 01777, 0, kOther, false},
+        {"another's link in a sticky folder of theirs", 01777, kOther, kOther, true},
+        {"my own link in a shared sticky folder", 01777, 0, 0, true},
+        {"another's link in a folder only its owner writes", 0755, 0, kOther, true},
+        {"another's link in a folder others write, not sticky", 0777, 0, kOther, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.File("shared" + std::to_string(n++));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const std::string link = folder + "/out.kxc";
+        ASSERT_EQ(::symlink(dir.File("victim").c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string target;
+        EXPECT_EQ(ResolveOutput(link, target),
+                  c.followed ? OutputCheck::kOk : OutputCheck::kUnsafeLink);
+        EXPECT_EQ(WriteFileAtomically(link, "written"), c.followed);
+        EXPECT_EQ(ReadFileOrEmpty(dir.File("victim")), c.followed ? "written" : "root's file");
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        if (!c.followed) {
+            std::string line = "'" + test::BuiltProgram("kobaltrix-cli") + "' codes convert '" +
+                               dir.File("codes.qbc") + "' '" + link + "' >/dev/null 2>&1";
+            int status = std::system(line.c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        }
+        WriteFileOrFail(dir.File("victim"), "root's file");
+    }
 }
 
 TEST(AtomicFileTest, TheFolderIsSyncedAfterTheRename) {

@@ -34,8 +34,11 @@ class CliDamagedSettingsTest : public ::testing::Test {
           data_("XDG_DATA_HOME", dir_.File("data")),
           cartridge_("KOBALTRIX_CARTRIDGE", "sim:" + dir_.File("no-cartridge")) {}
 
-    int Run(const std::vector<std::string>& words) {
+    int Run(const std::vector<std::string>& words, const std::string& folder = std::string()) {
         std::string command = Quote(test::BuiltProgram("kobaltrix-cli"));
+        if (!folder.empty()) {
+            command = "cd " + Quote(folder) + " && " + command;
+        }
         for (const std::string& word : words) {
             command += " " + Quote(word);
         }
@@ -76,6 +79,48 @@ TEST_F(CliDamagedSettingsTest, CommandsStopWithExit1AndTouchNoDefaultFolder) {
         EXPECT_NE(err_.find("message: "), std::string::npos) << err_;
         EXPECT_FALSE(FileExists(dir_.File("data/Morvanta"))) << err_;
     }
+}
+
+std::string SettingsWithProgramDir(const std::string& value) {
+    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Morvanta\\Kobaltrix for GBA]\n"
+           "\"Program Dir\"=\"" +
+           value + "\"\n\"Start Page\"=dword:00000001\n";
+}
+
+// A "Program Dir" that is no absolute folder would put the saves in "/SavedGames/" or under
+// whatever folder the command runs from: the file is broken, and the command says which value.
+TEST_F(CliDamagedSettingsTest, AProgramDirThatIsNoAbsoluteFolderIsBroken) {
+    const std::string save = dir_.File("in.qbs");
+    WriteFileOrFail(save, test::SaveFileBytes("Game", "Save"));
+    ASSERT_TRUE(MakeDirectories(dir_.File("here")));
+    for (const char* value :
+         {"", "/", "//", "relative/folder", "C:\\\\Program Files\\\\Kobaltrix"}) {
+        SCOPED_TRACE(value);
+        WriteFileOrFail(dir_.File("settings.reg"), SettingsWithProgramDir(value));
+        EXPECT_EQ(Run({"saves", "import", save}, dir_.File("here")), 1);
+        EXPECT_NE(err_.find("Program Dir"), std::string::npos) << err_;
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("here"))) << err_;
+        EXPECT_FALSE(FileExists("/SavedGames"));
+        EXPECT_FALSE(FileExists(dir_.File("data/Morvanta"))) << err_;
+    }
+}
+
+// Only the installer's part makes a program folder: a folder on a disk that is not mounted must
+// not receive a new, empty store.
+TEST_F(CliDamagedSettingsTest, AMissingProgramFolderIsReportedNotMade) {
+    const std::string save = dir_.File("in.qbs");
+    WriteFileOrFail(save, test::SaveFileBytes("Game", "Save"));
+    const std::string program = dir_.File("unmounted/KobaltrixGBA");
+    WriteFileOrFail(dir_.File("settings.reg"), SettingsWithProgramDir(program));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"saves", "import", save}, {"cart", "save", "backup"}}) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        EXPECT_EQ(Run(command), 1);
+        EXPECT_NE(err_.find("missing"), std::string::npos) << err_;
+        EXPECT_FALSE(PathTaken(dir_.File("unmounted"))) << err_;
+    }
+    ASSERT_EQ(Run({"install", program}), 0) << err_;
+    EXPECT_EQ(Run({"saves", "import", save}), 0) << err_;
 }
 
 TEST_F(CliDamagedSettingsTest, InstallOverADamagedFileKeepsItAndSaysWhere) {

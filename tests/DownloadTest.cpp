@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "online/DownloadList.h"
+#include "online/FileDownload.h"
 #include "online/MyAdFeed.h"
 #include "online/SetupLaunch.h"
 #include "online/Sha256.h"
+#include "online/SignedDownload.h"
+#include "online/VersionInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "tests/support/OnlineTestEnv.h"
@@ -196,6 +199,66 @@ TEST_F(DownloadTest, ThePartialFileIsMadeAfreshAndNeverThroughALink) {
     EXPECT_FALSE(FileExists(destination + ".part"));
 }
 
+// The destination was free when the list was planned; a save imported meanwhile under that name
+// (or anything else that took it) is never replaced: the download takes the next free name, and
+// says which.
+TEST_F(DownloadTest, ANameTakenWhileTheFileCameInIsNeverReplaced) {
+    env_.Server().Put("/files/s.qbs", Bytes(3000, 's'));
+    const std::string url = env_.Server().Url("/files/s.qbs");
+    struct Case {
+        const char* name;
+        std::vector<std::string> taken;  // what holds the names once the data is in
+        std::string finished;            // the name the download gets
+    } cases[] = {
+        {"free", {}, "free.qbs"},
+        {"taken by a save", {"save.qbs"}, "save_1.qbs"},
+        {"taken twice", {"two.qbs", "two_1.qbs"}, "two_2.qbs"},
+        {"taken by a link", {"link.qbs"}, "link_1.qbs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string planned =
+            env_.Dir() + (c.taken.empty() ? std::string("free.qbs") : c.taken.front());
+        MessageQueue window;
+        FileDownload download(&window);
+        ASSERT_TRUE(download.Start(url, planned));
+        ASSERT_TRUE(window.WaitFor(WM_DOWNLOAD_LAST_DATA, 60s).has_value());
+        for (const std::string& name : c.taken) {
+            if (std::string(c.name) == "taken by a link") {
+                ASSERT_EQ(::symlink("elsewhere.qbs", (env_.Dir() + name).c_str()), 0);
+            } else {
+                test::WriteFileOrFail(env_.Dir() + name, "imported meanwhile");
+            }
+        }
+        ASSERT_TRUE(download.Finish());
+        EXPECT_EQ(download.Destination(), env_.Dir() + c.finished);
+        EXPECT_EQ(ReadFileOrEmpty(env_.Dir() + c.finished), Bytes(3000, 's'));
+        for (const std::string& name : c.taken) {
+            if (std::string(c.name) != "taken by a link") {
+                EXPECT_EQ(ReadFileOrEmpty(env_.Dir() + name), "imported meanwhile");
+            }
+        }
+        EXPECT_FALSE(PathTaken(env_.Dir() + "elsewhere.qbs"));
+        EXPECT_FALSE(PathTaken(planned + ".part"));
+    }
+}
+
+// The companion's download says where the file went: the name asked for, or the next free one.
+TEST_F(DownloadTest, TheCompanionPrintsTheNameTheDownloadGot) {
+    env_.Server().Put("/files/c.bin", "data");
+    const std::string out = env_.Dir() + "printed.txt";
+    test::WriteFileOrFail(env_.Dir() + "c.bin", "the user's");
+    const std::string line = "'" + test::BuiltProgram("kobaltrix-cli") +
+                             "' --json online download '" + env_.Server().Url("/files/c.bin") +
+                             "' '" + env_.Dir() + "c.bin' >'" + out + "' 2>/dev/null";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_NE(ReadFileOrEmpty(out).find("\"path\":\"" + env_.Dir() + "c_1.bin\""),
+              std::string::npos)
+        << ReadFileOrEmpty(out);
+    EXPECT_EQ(ReadFileOrEmpty(env_.Dir() + "c.bin"), "the user's");
+    EXPECT_EQ(ReadFileOrEmpty(env_.Dir() + "c_1.bin"), "data");
+}
+
 TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
     env_.Server().Put("/files/slow.bin", Bytes(200000, 's'));
     env_.Server().SetFault("/files/slow.bin", HttpTestServer::Fault::Slow, 20);
@@ -248,12 +311,14 @@ class SetupLaunchTest : public DownloadTest {
     test::TempDir temp_;
     test::EnvGuard tmpdir_{"TMPDIR", temp_.Path()};
     test::TestSigner signer_;
+    // The version the version file offers: newer than this program.
+    static constexpr uint32_t kOffered = ProgramVersion + 1;
 };
 
 TEST_F(SetupLaunchTest, SignedSetupIsStartedFromAPrivateFolder) {
-    signer_.PutSigned(env_.Server(), "/setup/KobaltrixSetup.sh", Script());
+    signer_.PutSigned(env_.Server(), "/setup/KobaltrixSetup.sh", Script(), kOffered);
     SetupLaunchResult result = LaunchSetup(env_.Server().Url("/setup/KobaltrixSetup.sh"),
-                                           "KobaltrixSetup.sh", Sha256Hex(Script()), Run);
+                                           "KobaltrixSetup.sh", Sha256Hex(Script()), kOffered, Run);
     EXPECT_EQ(result, SetupLaunchResult::Started);
     ASSERT_TRUE(WaitForMarker());
     std::string started = ReadFileOrEmpty(Marker());
@@ -270,15 +335,31 @@ TEST_F(SetupLaunchTest, SignedSetupIsStartedFromAPrivateFolder) {
 }
 
 TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
-    signer_.PutSigned(env_.Server(), "/setup/s.sh", Script());
+    signer_.PutSigned(env_.Server(), "/setup/s.sh", Script(), kOffered);
     signer_.PutSigned(env_.Server(), "/setup/garbage.bin",
-                      std::string("\x01\x02\x03 not a program"));
+                      std::string("\x01\x02\x03 not a program"), kOffered);
     env_.Server().Put("/setup/unsigned.sh", Script());
     env_.Server().Put("/setup/other-key.sh", Script());
-    env_.Server().Put("/setup/other-key.sh.minisig",
-                      MinisignSecretKey::Generate().Sign(Script(), "not the maker"));
+    env_.Server().Put(
+        "/setup/other-key.sh.minisig",
+        MinisignSecretKey::Generate().Sign(Script(), SignedFileComment("other-key.sh", kOffered)));
     env_.Server().Put("/setup/swapped.sh", Script());
-    env_.Server().Put("/setup/swapped.sh.minisig", signer_.Sign("#!/bin/sh\necho other\n"));
+    env_.Server().Put("/setup/swapped.sh.minisig",
+                      signer_.Sign("#!/bin/sh\necho other\n", "swapped.sh", kOffered));
+    // Signed by the maker, but as something else: the signature proves who, the comment what.
+    env_.Server().Put("/setup/renamed.sh", Script());
+    env_.Server().Put("/setup/renamed.sh.minisig", signer_.Sign(Script(), "tool.sh", kOffered));
+    env_.Server().Put("/setup/older.sh", Script());
+    env_.Server().Put("/setup/older.sh.minisig",
+                      signer_.Sign(Script(), "older.sh", ProgramVersion));
+    env_.Server().Put("/setup/plain-comment.sh", Script());
+    env_.Server().Put("/setup/plain-comment.sh.minisig",
+                      signer_.SignWithComment(Script(), "signed by the maker"));
+    env_.Server().Put("/setup/legacy.sh", Script());
+    env_.Server().Put(
+        "/setup/legacy.sh.minisig",
+        signer_.Sign(Script(), "legacy.sh", kOffered, MinisignSecretKey::Hashing::kLegacy));
+    signer_.PutSigned(env_.Server(), "/setup/downgrade.sh", Script(), ProgramVersion - 1);
     env_.Server().Put("/setup/garbled.sh", Script());
     env_.Server().Put("/setup/garbled.sh.minisig", "untrusted comment: x\nnot base64\n");
     struct Case {
@@ -304,12 +385,21 @@ TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
          true, true},
         {"signature not readable", "/setup/garbled.sh", "b.sh", "", SetupLaunchResult::Failed, true,
          true},
+        {"signed as another file", "/setup/renamed.sh", "r.sh", "", SetupLaunchResult::Failed, true,
+         true},
+        {"signed as another version", "/setup/older.sh", "v.sh", "", SetupLaunchResult::Failed,
+         true, true},
+        {"comment names nothing", "/setup/plain-comment.sh", "p.sh", "", SetupLaunchResult::Failed,
+         true, true},
+        {"signed in the older form", "/setup/legacy.sh", "l.sh", "", SetupLaunchResult::Failed,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompt_.Clear();
         size_t before = env_.Server().RequestCount(c.path);
-        EXPECT_EQ(LaunchSetup(env_.Server().Url(c.path), c.fileName, c.digest, Run), c.result);
+        EXPECT_EQ(LaunchSetup(env_.Server().Url(c.path), c.fileName, c.digest, kOffered, Run),
+                  c.result);
         EXPECT_EQ(prompt_.SawId(342), c.shows342);
         EXPECT_EQ(env_.Server().RequestCount(c.path) > before, c.requested);
         if (c.result == SetupLaunchResult::Failed && c.requested && !c.digest.empty()) {
@@ -318,6 +408,14 @@ TEST_F(SetupLaunchTest, RefusedCancelledOrUnstartableSetups) {
         // Whatever was fetched is gone with its folder unless the setup was started.
         EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
     }
+    // An offer older than this program is refused before anything is fetched, even when the
+    // maker signed that very file: a downgrade needs a setup the user starts from disk.
+    prompt_.Clear();
+    EXPECT_EQ(
+        LaunchSetup(env_.Server().Url("/setup/downgrade.sh"), "d.sh", "", ProgramVersion - 1, Run),
+        SetupLaunchResult::Failed);
+    EXPECT_TRUE(prompt_.SawId(342));
+    EXPECT_EQ(env_.Server().RequestCount("/setup/downgrade.sh"), 0u);
     EXPECT_FALSE(FileExists(Marker()));
 }
 
@@ -327,12 +425,14 @@ TEST_F(SetupLaunchTest, ASetupNamedLikeTheCodeDatabaseNeverReplacesIt) {
     const std::string database = ProgramDirectory + "PCDatabase.qbc";
     test::WriteFileOrFail(database, "the user's codes");
     env_.Server().Put("/setup/unsigned.qbc", Script());
-    EXPECT_EQ(LaunchSetup(env_.Server().Url("/setup/unsigned.qbc"), "PCDatabase.qbc", "", Run),
-              SetupLaunchResult::Failed);
+    EXPECT_EQ(
+        LaunchSetup(env_.Server().Url("/setup/unsigned.qbc"), "PCDatabase.qbc", "", kOffered, Run),
+        SetupLaunchResult::Failed);
     EXPECT_EQ(ReadFileOrEmpty(database), "the user's codes");
-    signer_.PutSigned(env_.Server(), "/setup/signed.qbc", Script());
-    EXPECT_EQ(LaunchSetup(env_.Server().Url("/setup/signed.qbc"), "PCDatabase.qbc", "", Run),
-              SetupLaunchResult::Started);
+    signer_.PutSigned(env_.Server(), "/setup/signed.qbc", Script(), kOffered);
+    EXPECT_EQ(
+        LaunchSetup(env_.Server().Url("/setup/signed.qbc"), "PCDatabase.qbc", "", kOffered, Run),
+        SetupLaunchResult::Started);
     EXPECT_TRUE(WaitForMarker());
     EXPECT_EQ(ReadFileOrEmpty(database), "the user's codes");
 }

@@ -8,6 +8,7 @@
 #include "link/FirmwareFile.h"
 #include "online/DownloadList.h"
 #include "online/FirmwareDownload.h"
+#include "online/SignedDownload.h"
 #include "platform/AtomicFile.h"
 #include "res/Strings.h"
 #include "tests/support/OnlineTestEnv.h"
@@ -49,14 +50,16 @@ class FirmwareDownloadTest : public ::testing::Test {
     test::TempDir temp_;
     test::EnvGuard tmpdir_{"TMPDIR", temp_.Path()};
     test::TestSigner signer_;
+    // The firmware version the version file offers.
+    static constexpr uint32_t kOffered = 0x00010200;
 };
 
 TEST_F(FirmwareDownloadTest, ASignedFileIsCopiedToTheChosenPlaceAndFlashedFromItsCheckedCopy) {
     const std::string file = PackedImage(1);
-    signer_.PutSigned(env_.Server(), "/fw/KobaltrixROM.kxu", file);
+    signer_.PutSigned(env_.Server(), "/fw/KobaltrixROM.kxu", file, kOffered);
     const std::string chosen = env_.Dir() + "Chosen.kxu";
     FirmwareDownload download;
-    ASSERT_EQ(download.Fetch(env_.Server().Url("/fw/KobaltrixROM.kxu"), chosen, FetchAll),
+    ASSERT_EQ(download.Fetch(env_.Server().Url("/fw/KobaltrixROM.kxu"), kOffered, chosen, FetchAll),
               FirmwareDownloadResult::kReady);
     EXPECT_EQ(ReadFileOrEmpty(chosen), file);
     EXPECT_EQ(ReadFileOrEmpty(download.VerifiedPath()), file);
@@ -68,10 +71,23 @@ TEST_F(FirmwareDownloadTest, UnsignedOrWronglySignedFilesAreRemovedAndNeverReady
     const std::string file = PackedImage(2);
     env_.Server().Put("/fw/unsigned.kxu", file);
     env_.Server().Put("/fw/stranger.kxu", file);
-    env_.Server().Put("/fw/stranger.kxu.minisig",
-                      MinisignSecretKey::Generate().Sign(file, "not the maker"));
+    env_.Server().Put(
+        "/fw/stranger.kxu.minisig",
+        MinisignSecretKey::Generate().Sign(file, SignedFileComment("stranger.kxu", kOffered)));
     env_.Server().Put("/fw/older.kxu", file);
-    env_.Server().Put("/fw/older.kxu.minisig", signer_.Sign(PackedImage(3)));
+    env_.Server().Put("/fw/older.kxu.minisig", signer_.Sign(PackedImage(3), "older.kxu", kOffered));
+    // Files the maker did sign, offered as something they are not: a script as the firmware, an
+    // older firmware as the version offered, and a comment that names neither.
+    env_.Server().Put("/fw/script.kxu", file);
+    env_.Server().Put("/fw/script.kxu.minisig", signer_.Sign(file, "setup.sh", kOffered));
+    env_.Server().Put("/fw/downgrade.kxu", file);
+    env_.Server().Put("/fw/downgrade.kxu.minisig",
+                      signer_.Sign(file, "downgrade.kxu", kOffered - 0x100));
+    env_.Server().Put("/fw/plain.kxu", file);
+    env_.Server().Put("/fw/plain.kxu.minisig", signer_.SignWithComment(file, "firmware"));
+    env_.Server().Put("/fw/legacy.kxu", file);
+    env_.Server().Put("/fw/legacy.kxu.minisig", signer_.Sign(file, "legacy.kxu", kOffered,
+                                                             MinisignSecretKey::Hashing::kLegacy));
     struct Case {
         const char* name;
         const char* path;
@@ -83,6 +99,10 @@ TEST_F(FirmwareDownloadTest, UnsignedOrWronglySignedFilesAreRemovedAndNeverReady
          FirmwareDownloadResult::kRefused},
         {"another key", "/fw/stranger.kxu", false, FirmwareDownloadResult::kRefused},
         {"the signature of another file", "/fw/older.kxu", true, FirmwareDownloadResult::kRefused},
+        {"signed as another file", "/fw/script.kxu", false, FirmwareDownloadResult::kRefused},
+        {"signed as an older version", "/fw/downgrade.kxu", true, FirmwareDownloadResult::kRefused},
+        {"a comment that names nothing", "/fw/plain.kxu", false, FirmwareDownloadResult::kRefused},
+        {"signed in the older form", "/fw/legacy.kxu", false, FirmwareDownloadResult::kRefused},
         {"no file", "/fw/none.kxu", false, FirmwareDownloadResult::kCancelled},
     };
     for (const Case& c : cases) {
@@ -95,7 +115,8 @@ TEST_F(FirmwareDownloadTest, UnsignedOrWronglySignedFilesAreRemovedAndNeverReady
         }
         {
             FirmwareDownload download;
-            EXPECT_EQ(download.Fetch(env_.Server().Url(c.path), chosen, FetchAll), c.result);
+            EXPECT_EQ(download.Fetch(env_.Server().Url(c.path), kOffered, chosen, FetchAll),
+                      c.result);
             EXPECT_EQ(download.VerifiedPath(), "");
             EXPECT_EQ(LeftInTemp(), 0u);
         }

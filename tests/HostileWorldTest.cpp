@@ -74,7 +74,9 @@ class HostileWorldTest : public ::testing::Test {
         env_.PutVersionFile(test::OdbcVersionFile(connect, "GBA", "Any") +
                             "[CURRENT_APP_LOCATION]\n" + env_.Server().Url("/setup/setup.sh") +
                             "\n[CURRENT_APP_SETUP_NAME]\nPCDatabase.qbc\n"
-                            "[CURRENT_FIRMWARE_VERSION]\n0x00020000\n"
+                            "[CURRENT_APP_VERSION]\n" +
+                            FormatText("0x%08X", ProgramVersion) +
+                            "\n[CURRENT_FIRMWARE_VERSION]\n0x00020000\n"
                             "[CURRENT_FIRMWARE_LOCATION]\n" +
                             env_.Server().Url("/fw/KobaltrixROM.kxu") + "\n");
         std::lock_guard<VersionInfo> hold(TheVersionInfo());
@@ -84,8 +86,9 @@ class HostileWorldTest : public ::testing::Test {
     // What the main window does with an accepted firmware offer, into the chosen file.
     bool DownloadAndFlash(const std::string& chosen) {
         FirmwareDownload download;
-        if (download.Fetch(TheVersionInfo().firmwareLocation, chosen, FetchAll) !=
-            FirmwareDownloadResult::kReady) {
+        if (download.Fetch(TheVersionInfo().firmwareLocation,
+                           TheVersionInfo().currentFirmwareVersion, chosen,
+                           FetchAll) != FirmwareDownloadResult::kReady) {
             return false;
         }
         MessageQueue window;
@@ -152,8 +155,22 @@ TEST_F(HostileWorldTest, NothingOfTheUsersIsTouchedAndNothingUnsignedRuns) {
         EXPECT_TRUE(prompt_.Saw(NamedString("FirmwareNotSigned")));
     }
     // A setup whose signature belongs to another file of the maker's is refused as well.
-    env_.Server().Put("/setup/setup.sh.minisig", maker_.Sign("#!/bin/sh\nexit 0\n"));
+    env_.Server().Put("/setup/setup.sh.minisig",
+                      maker_.Sign("#!/bin/sh\nexit 0\n", "setup.sh", ProgramVersion));
     EXPECT_EQ(LaunchSetupFromVersionInfo(FetchAll), SetupLaunchResult::Failed);
+    // So are the very files, signed by the maker but as other files or other versions.
+    for (const auto& [fileName, version] :
+         {std::pair<std::string, uint32_t>{"tool.sh", ProgramVersion},
+          {"setup.sh", ProgramVersion - 1}}) {
+        SCOPED_TRACE(fileName + " " + std::to_string(version));
+        env_.Server().Put("/setup/setup.sh.minisig", maker_.Sign(setup, fileName, version));
+        env_.Server().Put(
+            "/fw/KobaltrixROM.kxu.minisig",
+            maker_.Sign(firmware, fileName == "tool.sh" ? fileName : "KobaltrixROM.kxu",
+                        fileName == "tool.sh" ? 0x00020000u : 0x00010100u));
+        EXPECT_EQ(LaunchSetupFromVersionInfo(FetchAll), SetupLaunchResult::Failed);
+        EXPECT_FALSE(DownloadAndFlash(ProgramDirectory + "KobaltrixROM.kxu"));
+    }
 
     // The connect string asks the driver to load a library: refused before connecting.
     std::string error;
@@ -172,8 +189,8 @@ TEST_F(HostileWorldTest, NothingOfTheUsersIsTouchedAndNothingUnsignedRuns) {
         {"x' OR '1'='1", {}},
         {"\\' OR 1=1 --", {}},
         {"'; DROP TABLE \"KX Codes\"; --", {}},
-        {"%", {}},
-        {"", {"O'Brien's Golf", "Back\\slash Racer", "Golf"}},  // the table is still whole
+        {"%", {"O'Brien's Golf", "Back\\slash Racer", "Golf"}},  // the wildcard it is meant as
+        {"", {"O'Brien's Golf", "Back\\slash Racer", "Golf"}},   // the table is still whole
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Search(c.text, error), c.games) << c.text;

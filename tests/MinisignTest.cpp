@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "online/Minisign.h"
+#include "online/SignedDownload.h"
 #include "online/TrustedKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,14 +43,13 @@ std::string Flipped(std::string line, size_t at) {
     return line;
 }
 
-TEST(MinisignTest, BothFormsVerifyAndEveryTamperingIsRefused) {
+TEST(MinisignTest, APrehashedSignatureVerifiesAndEveryTamperingIsRefused) {
     const MinisignSecretKey key = MinisignSecretKey::Generate();
     const MinisignSecretKey stranger = MinisignSecretKey::Generate();
     const std::vector<MinisignPublicKey> trusted = {stranger.PublicKey(), key.PublicKey()};
     const std::string data = "firmware image \x00\xFF bytes" + std::string(5000, 'x');
-    for (Hashing hashing : {Hashing::kPrehashed, Hashing::kLegacy}) {
-        SCOPED_TRACE(hashing == Hashing::kPrehashed ? "ED" : "Ed");
-        const std::string good = key.Sign(data, "made by the maker", hashing);
+    {
+        const std::string good = key.Sign(data, "made by the maker", Hashing::kPrehashed);
         const std::vector<std::string> lines = SignatureLines(good);
         ASSERT_EQ(lines.size(), 4u);
         std::vector<std::string> comment = lines, global = lines, signature = lines,
@@ -95,6 +97,41 @@ TEST(MinisignTest, BothFormsVerifyAndEveryTamperingIsRefused) {
     }
 }
 
+// The older form signs the file itself: a prehashed signature relabelled "Ed" would verify for
+// the 64 bytes of the signed file's hash, so only "ED" is accepted, and the trusted comment of
+// a valid signature is handed on to be checked.
+TEST(MinisignTest, OnlyPrehashedSignaturesAreAccepted) {
+    const MinisignSecretKey key = MinisignSecretKey::Generate();
+    const std::string data = "#!/bin/sh\necho signed\n";
+    std::string comment;
+    EXPECT_EQ(VerifyMinisign(data, key.Sign(data, "c1", Hashing::kPrehashed), {key.PublicKey()},
+                             &comment),
+              SignatureCheck::kValid);
+    EXPECT_EQ(comment, "c1");
+    EXPECT_EQ(VerifyMinisign(data, key.Sign(data, "c2", Hashing::kLegacy), {key.PublicKey()}),
+              SignatureCheck::kMalformed);
+
+    std::vector<std::string> lines = SignatureLines(key.Sign(data, "c3", Hashing::kPrehashed));
+    std::string blob(74, '\0');
+    size_t length = 0;
+    ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(blob.data()), blob.size(),
+                                lines[1].data(), lines[1].size(), nullptr, &length, nullptr,
+                                sodium_base64_VARIANT_ORIGINAL),
+              0);
+    blob[1] = 'd';  // "ED" relabelled "Ed"
+    std::string encoded(sodium_base64_ENCODED_LEN(74, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(encoded.data(), encoded.size(),
+                      reinterpret_cast<const unsigned char*>(blob.data()), blob.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    lines[1] = encoded.c_str();
+    std::string hash(crypto_generichash_BYTES_MAX, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(),
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
+    EXPECT_EQ(VerifyMinisign(hash, JoinLines(lines), {key.PublicKey()}),
+              SignatureCheck::kMalformed);
+}
+
 // A signature made with the stranger's key but carrying the trusted key's id is still refused.
 TEST(MinisignTest, AKeyIdAloneProvesNothing) {
     const MinisignSecretKey key = MinisignSecretKey::Generate();
@@ -138,6 +175,17 @@ TEST(MinisignTest, TheExtraKeyIsTrustedOnlyWhileTheVariableNamesAKeyFile) {
     const MinisignSecretKey key = MinisignSecretKey::Generate();
     test::WriteFileOrFail(dir.File("k.pub"), MinisignPublicKeyFile(key.PublicKey()));
     test::WriteFileOrFail(dir.File("junk.pub"), "untrusted comment: x\nnonsense\n");
+    // Whoever may change the file may make the program trust anything: a key file others can
+    // write, or one another user owns, is not read.
+    test::WriteFileOrFail(dir.File("shared.pub"), MinisignPublicKeyFile(key.PublicKey()));
+    ASSERT_EQ(::chmod(dir.File("shared.pub").c_str(), 0666), 0);
+    test::WriteFileOrFail(dir.File("group.pub"), MinisignPublicKeyFile(key.PublicKey()));
+    ASSERT_EQ(::chmod(dir.File("group.pub").c_str(), 0660), 0);
+    test::WriteFileOrFail(dir.File("theirs.pub"), MinisignPublicKeyFile(key.PublicKey()));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chown(dir.File("theirs.pub").c_str(), 65534, 65534), 0);
+    }
     const std::string signature = key.Sign("payload", "test");
     struct Case {
         std::optional<std::string> variable;
@@ -150,7 +198,13 @@ TEST(MinisignTest, TheExtraKeyIsTrustedOnlyWhileTheVariableNamesAKeyFile) {
         {dir.File("missing.pub"), 1, false},
         {dir.Path(), 1, false},  // a folder
         {std::string("/dev/zero"), 1, false},
+        {dir.File("shared.pub"), 1, false},
+        {dir.File("group.pub"), 1, false},
+        {dir.File("theirs.pub"), asRoot ? 1u : 2u, !asRoot},
     };
+    if (!kExtraTrustedKeyAllowed) {
+        GTEST_SKIP() << "built without KX_TRUSTED_KEY_FILE: the variable is never read";
+    }
     for (const Case& c : cases) {
         test::EnvGuard variable(kExtraTrustedKeyVariable, c.variable);
         std::vector<MinisignPublicKey> keys = TrustedPublicKeys();
@@ -181,10 +235,20 @@ TEST(MinisignTest, AgreesWithTheMinisignProgram) {
     for (const char* legacy : {"", "-l"}) {
         SCOPED_TRACE(*legacy ? "legacy" : "prehashed");
         ASSERT_EQ(Shell("minisign -S " + std::string(legacy) + " -s '" + sec + "' -m '" +
-                        dir.File("file.bin") + "' -t 'release 1.2' > /dev/null 2>&1"),
+                        dir.File("file.bin") +
+                        "' -t 'file:file.bin version:0x00010200' > /dev/null 2>&1"),
                   0);
         const std::string signature = test::ReadFileOrEmpty(dir.File("file.bin.minisig"));
-        EXPECT_EQ(VerifyMinisign(data, signature, {*key}), SignatureCheck::kValid) << signature;
+        if (*legacy) {
+            // minisign still makes the older form on request; the program takes only "ED".
+            EXPECT_EQ(VerifyMinisign(data, signature, {*key}), SignatureCheck::kMalformed);
+            continue;
+        }
+        std::string comment;
+        EXPECT_EQ(VerifyMinisign(data, signature, {*key}, &comment), SignatureCheck::kValid)
+            << signature;
+        // The comment the maker gives with -t names the file and its version.
+        EXPECT_TRUE(CommentNamesFile(comment, "file.bin", 0x00010200)) << comment;
         EXPECT_EQ(VerifyMinisign(data + "!", signature, {*key}), SignatureCheck::kBadSignature);
     }
     const MinisignSecretKey mine = MinisignSecretKey::Generate();

@@ -50,6 +50,42 @@ TEST(OdbcSettingsCheckTest, ConnectStringsThatLoadCodeOrNameFilesAreRefused) {
               std::string::npos);
 }
 
+// A file-based driver makes the file a database names when it is missing: such a driver takes
+// no database from the network (by DRIVER or through the data source named). The settings a
+// server's driver needs are taken, and every refusal names the refused key.
+TEST(OdbcSettingsCheckTest, FileDatabasesAreRefusedAndAServersSettingsAllowed) {
+    const std::vector<OdbcDataSource> sources = {
+        {"KobaltrixDemo", "SQLite3"}, {"Server", "PostgreSQL Unicode"}, {"Default", "SQLite3"}};
+    struct Case {
+        const char* connect;
+        const char* refusedKey;  // nullptr: allowed
+    } cases[] = {
+        {"Driver=SQLite3;Database=junkdb", "database=junkdb"},
+        {"DRIVER={sqlite3};DATABASE=kx", "database=kx"},
+        {"DSN=KobaltrixDemo;Database=junkdb", "database=junkdb"},
+        {"Database=junkdb", "database=junkdb"},  // unixODBC's Default data source
+        {"DSN=Server;Database=kobaltrix", nullptr},
+        {"DSN=KobaltrixDemo", nullptr},
+        {"Driver={PostgreSQL Unicode};Server=db;Database=kx;sslmode=verify-full", nullptr},
+        {"Driver={PostgreSQL Unicode};Server=db;TDS_Version=7.4;Encrypt=yes;"
+         "TrustServerCertificate=no;APP=Kobaltrix for GBA",
+         nullptr},
+        {"DSN=Server;sslmode=require", nullptr},
+        {"DSN=Server;sslmode={require;LoadExt=/tmp/x.so}", "sslmode"},
+        {"DSN=Server;APP=a/b", "app=a/b"},
+        {"DSN=Server;Encrypt=", "encrypt="},
+        {"DSN=Server;SSLRootCert=/tmp/planted.crt", "sslrootcert"},
+    };
+    for (const Case& c : cases) {
+        std::string why = RefusedConnectString(c.connect, kDrivers, sources);
+        if (c.refusedKey == nullptr) {
+            EXPECT_EQ(why, "") << c.connect;
+        } else {
+            EXPECT_NE(why.find(c.refusedKey), std::string::npos) << c.connect << ": " << why;
+        }
+    }
+}
+
 TEST(OdbcSettingsCheckTest, NamesAndValuesThatGoIntoStatements) {
     for (const char* name :
          {"Codes", "GameName", "_x1", "dbo.Codes", "\"KX Codes\"", "[KX Codes]", "NULL"}) {

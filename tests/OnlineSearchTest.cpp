@@ -4,6 +4,7 @@
 
 #include "online/DatabaseFile.h"
 #include "online/OnlineSearch.h"
+#include "platform/AtomicFile.h"
 #include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/OnlineTestDb.h"
@@ -60,16 +61,19 @@ TEST(OnlineQueryTest, StatementsAreBuiltPieceByPiece) {
     EXPECT_EQ(PlatformFilter("P", "ANY"), "");
 }
 
-// The typed text is the statement's parameter: quotes stay as typed, and LIKE's wildcards (and
-// SQL Server's "[") are escaped so that they match themselves.
-TEST(OnlineQueryTest, TheSearchPatternEscapesWildcardsAndKeepsEverythingElse) {
+// The typed text is the statement's parameter: quotes stay as typed, "%" and "_" are LIKE's
+// wildcards as the query intends, and the escape character and SQL Server's "[" are escaped so
+// that they match themselves.
+TEST(OnlineQueryTest, TheSearchPatternKeepsWildcardsAndEscapesTheRest) {
     struct Case {
         const char* text;
         const char* pattern;
     } cases[] = {
-        {"golf", "golf%"},  {"", "%"},           {"O'Brien", "o'brien%"},
-        {"100%", "100!%%"}, {"A_B", "a!_b%"},    {"Hi!", "hi!!%"},
-        {"[x]", "![x]%"},   {"\\'--", "\\'--%"}, {"\xC9T\xC9 'a''", "\xE9t\xE9 'a''%"},
+        {"golf", "golf%"},       {"", "%"},
+        {"O'Brien", "o'brien%"}, {"100%", "100%%"},
+        {"A_B", "a_b%"},         {"Hi!", "hi!!%"},
+        {"%kart", "%kart%"},     {"[x]", "![x]%"},
+        {"\\'--", "\\'--%"},     {"\xC9T\xC9 'a''", "\xE9t\xE9 'a''%"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SearchPattern(c.text), c.pattern) << c.text;
@@ -312,12 +316,17 @@ TEST_F(OnlineSearchTest, MissingExtensionIsReportedAndFindsNothing) {
     EXPECT_EQ(prompt_.Count(), 0u);  // the search itself ends silently
 }
 
-TEST_F(OnlineSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
+// "%" and "_" typed in the search are the database's wildcards, as the query intends; the text
+// stays a bound parameter, so quotes, backslashes, "[" and the escape character match
+// themselves.
+TEST_F(OnlineSearchTest, TypedWildcardsActAsWildcardsQuotesAndBackslashesMatchThemselves) {
     const std::string db = env_.Dir() + "tricky.db";
     std::vector<TestCodeRow> rows;
-    for (const char* game :
-         {"100% Golf", "100 Golf", "A_B Racer", "AxB Racer", "Bob's \"B\\S\" Quest", "Bob Quest",
-          "Back\\", "Backup", "[x] Files", "x Files", "Hi! Ho", "Hi Ho"}) {
+    const std::vector<std::string> all = {
+        "100% Golf", "100 Golf", "A_B Racer", "AxB Racer", "Bob's \"B\\S\" Quest",
+        "Bob Quest", "Back\\",   "Backup",    "[x] Files", "x Files",
+        "Hi! Ho",    "Hi Ho"};
+    for (const std::string& game : all) {
         rows.push_back({game, "Cheat", "12345678", "", "GBA"});
     }
     ASSERT_TRUE(test::MakeMakerDatabase(db, rows, {}));
@@ -326,10 +335,11 @@ TEST_F(OnlineSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
         const char* text;
         std::vector<std::string> games;
     } cases[] = {
-        {"100%", {"100% Golf"}},
-        {"a_b", {"A_B Racer"}},
-        {"%", {}},
-        {"_", {}},
+        {"100%", {"100% Golf", "100 Golf"}},
+        {"a_b", {"A_B Racer", "AxB Racer"}},
+        {"%", all},
+        {"_", all},
+        {"%golf", {"100% Golf", "100 Golf"}},
         {"bob's \"b\\s\"", {"Bob's \"B\\S\" Quest"}},
         {"back\\", {"Back\\"}},
         {"'", {}},
@@ -351,9 +361,9 @@ TEST_F(OnlineSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
     }
 }
 
-// The version file comes over the network: a connect string that would load a library or open a
-// file of its choosing, or a name that would change the statement, ends the search with a plain
-// error before anything is connected.
+// The version file comes over the network: a connect string that would load a library, open or
+// create a file of its choosing, or a name that would change the statement, ends the search
+// before anything is connected, with one plain message that names what was refused.
 TEST_F(OnlineSearchTest, UnsafeDatabaseSettingsAreRefusedBeforeConnecting) {
     // This data source lacks the extension, so only a honoured LoadExt= could find anything.
     const std::string bare = test::SqliteConnectString(dbPath_, false);
@@ -370,6 +380,8 @@ TEST_F(OnlineSearchTest, UnsafeDatabaseSettingsAreRefusedBeforeConnecting) {
          "driver"},
         {"database file", test::OdbcVersionFile("DRIVER=SQLite3;Database=" + dbPath_, "GBA", "Any"),
          "database"},
+        {"database the driver would create",
+         test::OdbcVersionFile("Driver=SQLite3;Database=junkdb", "GBA", "Any"), "database=junkdb"},
         {"platform value", test::OdbcVersionFile(bare, "gba' OR 'x'='x", "Any"),
          "[ODBC_CODES_PLATFORM]"},
     };
@@ -377,13 +389,17 @@ TEST_F(OnlineSearchTest, UnsafeDatabaseSettingsAreRefusedBeforeConnecting) {
         SCOPED_TRACE(c.name);
         info_.loaded = 0;
         env_.PutVersionFile(c.versionFile);
+        prompt_.Clear();
         SearchRequest request;
         RunSearch(request, "", kSearchCodes);
         EXPECT_TRUE(request.codesResults.Games().empty());
         EXPECT_NE(request.lastError.find(c.error), std::string::npos) << request.lastError;
         EXPECT_EQ(statistics_.codes.load(), 0u);
-        EXPECT_EQ(prompt_.Count(), 0u);
+        ASSERT_EQ(prompt_.Count(), 1u);
+        EXPECT_NE(prompt_.Texts().back().find(c.error), std::string::npos)
+            << prompt_.Texts().back();
     }
+    EXPECT_FALSE(PathTaken("junkdb"));
 }
 
 // A count that fails ends the search with the database's reason; the figures counted before
@@ -557,8 +573,8 @@ TEST_F(OnlineFileSearchTest, SubstringMatchStatisticsAndAPartialNoticePerGame) {
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 
-// The file search matches the typed text as it is, like the database's escaped pattern: "%",
-// "_", quotes and backslashes only match themselves.
+// The file search keeps its plain "contains" match of the typed text: "%", "_", quotes and
+// backslashes only match themselves.
 TEST_F(OnlineFileSearchTest, TypedWildcardsQuotesAndBackslashesMatchThemselves) {
     UseFiles();
     std::vector<DbCodesGame> games;

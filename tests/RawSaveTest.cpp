@@ -2,11 +2,15 @@
 // the sizes a save memory has, safe and unique export names, and the companion's commands end
 // to end against kobaltrix-cartsim.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,43 @@ TEST_F(RawSave, AMissingImageOrAShortSaveIsRefused) {
     EXPECT_FALSE(FileExists(dir_.File("short.sav")));
     EXPECT_FALSE(RawSaveOriginFromSave(dir_.File("short.qbs"), origin));
     EXPECT_EQ(prompt_.Texts(), (std::vector<std::string>{LoadString(258), LoadString(258)}));
+}
+
+// The size is checked before anything is read: an image larger than the largest save memory and
+// its clock footer is refused at once, without memory taken for it. The importer runs in a child
+// whose address space is far smaller than the sparse files it is handed.
+TEST_F(RawSave, AnImageLargerThanAnySaveMemoryIsRefusedBeforeItIsRead) {
+    for (uint64_t size : {kMaxRawImageBytes + 1, uint64_t{6} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string image = dir_.File("huge.sav");
+        int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);  // sparse: no disk taken
+        ::close(fd);
+        pid_t child = ::fork();
+        if (child == 0) {
+            long pages = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) {
+                    pages = 0;
+                }
+                std::fclose(statm);
+            }
+            const rlimit limit{static_cast<rlim_t>(pages) * 4096 + (rlim_t{1} << 30),
+                               static_cast<rlim_t>(pages) * 4096 + (rlim_t{1} << 30)};
+            ::setrlimit(RLIMIT_AS, &limit);
+            RawSaveOrigin origin;
+            SaveStore store;
+            bool stored = ImportRawSave(store, image, origin, "", nullptr);
+            bool told = prompt_.Saw(FormatText(NamedString("RawSaveWrongSize").c_str(), "huge.sav",
+                                               static_cast<unsigned long long>(size)));
+            ::_exit(!stored && told ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(std::filesystem::is_empty(SavedGamesDirectory()));
+    }
 }
 
 TEST_F(RawSave, ExportNamesAreSafeInAnyFolder) {

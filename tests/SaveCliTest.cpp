@@ -117,7 +117,9 @@ TEST_F(SaveCliTest, StoreListsTheFolderSorted) {
 
 TEST_F(SaveCliTest, ImportStoresIntoTheInstalledFolder) {
     ASSERT_EQ(Run({"install", dir_.File("program")}).status, 0);
-    std::string source = PutSave(dir_.File("In.qbs"), "Game", "Save", "", "data");
+    // Data that holds a game's 20-byte identification and an image after it.
+    std::string source =
+        PutSave(dir_.File("In.qbs"), "Game", "Save", "", std::string(20, 'h') + "data");
     CliResult r = Run({"--json", "saves", "import", source});
     EXPECT_EQ(r.status, 0) << r.err;
     std::string stored = dir_.File("program/SavedGames/In.qbs");

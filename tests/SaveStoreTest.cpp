@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -357,6 +359,59 @@ TEST_F(SaveImportTest, ImportCopiesTheFileUnderItsOwnNameAndAddsIt) {
     SaveStore next;  // the next start still finds the upper-case name
     next.LoadDirectory(PcSaveStorePattern());
     EXPECT_EQ(Names(next), std::vector<std::string>{"Mario/World 1"});
+}
+
+// A save whose data is shorter than a game's 20-byte identification could never be restored
+// nor exported: the import refuses it and says so, rather than the restore much later.
+TEST_F(SaveImportTest, ASaveShorterThanTheGameHeaderIsRefusedWithAWord) {
+    for (size_t size : {0u, 10u, 19u}) {
+        SCOPED_TRACE(size);
+        prompt_.Clear();
+        std::string source = Put("Short.qbs", "Game", "Save", "", size);
+        EXPECT_FALSE(store_.ImportSaveFile(source, nullptr));
+        EXPECT_TRUE(prompt_.Saw(FormatText(NamedString("SaveTooShortToUse").c_str(), "Short.qbs")));
+        EXPECT_TRUE(std::filesystem::is_empty(SavedGamesDirectory()));
+        EXPECT_TRUE(store_.games.empty());
+    }
+    EXPECT_TRUE(store_.ImportSaveFile(Put("Whole.qbs", "Game", "Save", "", 20), nullptr));
+}
+
+// Names are chosen in the folder's turn only: where the folder cannot be locked (here it may be
+// written but not read), the import stops with a word instead of going on unlocked.
+TEST(SaveImportLockTest, AFolderThatCannotBeLockedTakesNoSave) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    constexpr uid_t kNobody = 65534;
+    // Under /tmp, in a folder the other user can reach whatever folder the checkout is in.
+    char base[] = "/tmp/kx-lock-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    ASSERT_EQ(::chmod(base, 0755), 0);
+    const std::string program = std::string(base) + "/program/";
+    ASSERT_TRUE(MakeDirectories(program + "SavedGames"));
+    ASSERT_EQ(::chown(program.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((program + "SavedGames").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod((program + "SavedGames").c_str(), 0300), 0);
+    const std::string source = std::string(base) + "/In.qbs";
+    WriteFileOrFail(source, MakeSaveBytes("Game", "Save"));
+    ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(3);
+        }
+        ScriptedPrompt prompt;
+        ProgramDirectory = program;
+        SaveStore store;
+        bool stored = store.ImportSaveFile(source, nullptr);
+        ::_exit(stored ? 1 : (prompt.Count() == 1 ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(program + "SavedGames"));
+    std::error_code error;
+    std::filesystem::remove_all(base, error);
 }
 
 TEST_F(SaveImportTest, ImportNeverReplacesADifferentSave) {

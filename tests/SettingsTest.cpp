@@ -85,6 +85,25 @@ TEST_F(SettingsTest, BadValuesGiveTheirMessageAndKeepWhatWasRead) {
     }
 }
 
+// A "Program Dir" that is no absolute folder (empty, the root, relative, a Windows path) would
+// put the saves in "/SavedGames/" or under the folder the program runs from: the settings are
+// broken (267, and the default folder as its fall-back), and the value is named for the CLI.
+TEST_F(SettingsTest, AProgramDirThatIsNoAbsoluteFolderIsABrokenFile) {
+    for (const char* value : {"", "/", "///", "kx", "./kx", "C:\\\\Program Files\\\\KX"}) {
+        SCOPED_TRACE(value);
+        prompt_.Clear();
+        WriteFileOrFail(RegPath(), RegFile(std::string("\"Program Dir\"=\"") + value +
+                                           "\"\r\n\"Start Page\"=dword:00000002\r\n"));
+        bool damaged = false;
+        std::string why;
+        EXPECT_EQ(ReadSettings(&damaged, &why), 1);
+        EXPECT_TRUE(damaged);
+        EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(267)});
+        EXPECT_EQ(ProgramDirectory, DefaultProgramDirectory());
+        EXPECT_NE(why.find("Program Dir"), std::string::npos) << why;
+    }
+}
+
 TEST_F(SettingsTest, LongestProgramDirIsAccepted) {
     std::string dir = "/" + std::string(254, 'd');
     WriteFileOrFail(RegPath(),

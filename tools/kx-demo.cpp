@@ -185,12 +185,14 @@ bool WriteFirmware(const std::string& dir, const std::string& www) {
         image[at + i] = static_cast<uint8_t>(tag[i]);
         image[at + 4 + i] = static_cast<uint8_t>((kOfferedFirmware >> (8 * i)) & 0xFF);
     }
-    // The secret half of the key lives only in this process.
+    // The secret half of the key lives only in this process. The signature names the file and
+    // the version offered, as the maker's do, so it passes only as this firmware.
     MinisignSecretKey key = MinisignSecretKey::Generate();
     const std::string file = PackFirmwareFile(image);
     return (WriteFileAtomically(www + "/KobaltrixROM.kxu", file) &&
-            WriteFileAtomically(www + "/KobaltrixROM.kxu" + kSignatureSuffix,
-                                key.Sign(file, "Kobaltrix firmware of the local world")) &&
+            WriteFileAtomically(
+                www + "/KobaltrixROM.kxu" + kSignatureSuffix,
+                key.Sign(file, SignedFileComment("KobaltrixROM.kxu", kOfferedFirmware))) &&
             WriteFileAtomically(dir + "/signing.pub", MinisignPublicKeyFile(key.PublicKey()))) ||
            Fail("cannot write the firmware file");
 }

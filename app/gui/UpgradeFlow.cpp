@@ -148,12 +148,13 @@ void UpgradeFlow::DownloadAndFlashFirmware() {
         // Only a file the maker signed reaches the flash; it is flashed from the checked copy.
         FirmwareDownload download;
         const std::string url = TheVersionInfo().firmwareLocation;
+        const uint32_t version = TheVersionInfo().currentFirmwareVersion;
         auto run = [this](const std::vector<std::string>& urls,
                           const std::vector<std::string>& destinations,
                           const std::string& statusText) {
             return RunDownloadForCore(urls, destinations, statusText);
         };
-        if (download.Fetch(url, *chosen, run) == FirmwareDownloadResult::kReady) {
+        if (download.Fetch(url, version, *chosen, run) == FirmwareDownloadResult::kReady) {
             started = StartFlash(download.VerifiedPath());
         }
     }

@@ -121,6 +121,9 @@ void DownloadDialog::customEvent(QEvent* event) {
 
 void DownloadDialog::FileComplete() {
     const bool complete = transfer_->Finish();
+    if (complete && !transfer_->FinishedPath().empty()) {
+        destinations_[static_cast<size_t>(index_)] = transfer_->FinishedPath();
+    }
     transfer_.reset();
     if (!complete) {
         // The file could not be made whole under its name: nothing more can come of this list.

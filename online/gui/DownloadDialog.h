@@ -47,6 +47,8 @@ class DownloadDialog : public QDialog {
 
     const QString& StatusText() const { return status_; }
     int CurrentIndex() const { return index_; }
+    // The names the files were given: the planned ones, except where one was taken meanwhile.
+    const std::vector<std::string>& Destinations() const { return destinations_; }
     bool Downloading() const { return transfer_ != nullptr; }
     CSkinButton* CancelButton() const { return cancel_; }
     int Frame() const { return frame_; }

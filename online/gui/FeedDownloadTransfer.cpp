@@ -20,6 +20,7 @@ void FeedDownloadTransfer::Cancel() {
 
 bool FeedDownloadTransfer::Finish() {
     bool complete = file_ && file_->Finish();
+    finishedPath_ = complete ? file_->Destination() : std::string();
     file_.reset();
     return complete;
 }

@@ -21,6 +21,7 @@ class FeedDownloadTransfer : public DownloadTransfer {
     void Cancel() override;
     bool Finish() override;
     bool Failed() const override;
+    std::string FinishedPath() const override { return finishedPath_; }
 
     // The factory the download dialog uses when its caller gives none.
     static DownloadTransferFactory Factory();
@@ -29,6 +30,7 @@ class FeedDownloadTransfer : public DownloadTransfer {
     // Kept so that the stream's messages always have somewhere to go while it runs.
     std::shared_ptr<MessageTarget> target_;
     std::optional<FileDownload> file_;
+    std::string finishedPath_;
 };
 
 }  // namespace kx

@@ -258,6 +258,10 @@ void CSavesPage::EndWorker() {
     progressTarget_.reset();
 }
 
+bool CSavesPage::LastRestoreVerified() const {
+    return lastRestore_ && lastRestore_->check == RestoreCheck::Matched;
+}
+
 void CSavesPage::RestoreSelected() {
     if (progress_) {
         return;  // one cartridge operation at a time
@@ -269,6 +273,12 @@ void CSavesPage::RestoreSelected() {
     params.saveIndex = pcPage_->SavesList()->GetCurSel();
     params.store = &pcStore_;
     params.link = link_;
+    // The cartridge's previous save joins the store the restore reads from; the page leaves
+    // the store alone until the restore's outcome arrives.
+    params.backupFirst = BackupBeforeRestoreSetting();
+    params.keepStore = &pcStore_;
+    params.verify = VerifyAfterRestoreSetting();
+    lastRestore_.reset();
     // The job keeps the progress target alive until its thread has ended; a page closed
     // meanwhile waits for it and is told nothing.
     worker_.Run([params, progress = progressTarget_] { return SaveRestoreWorker(params); },
@@ -295,11 +305,16 @@ void CSavesPage::DownloadChecked() {
     if (plan.checkedCount == 0 || plan.urls.empty()) {
         return;
     }
-    MakeDirectories(folder);
+    if (!MakeSavedGamesDirectory()) {
+        ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(), folder.c_str()),
+                    MB_ICONEXCLAMATION);
+        return;
+    }
     DownloadDialog dialog(plan.urls, plan.destinations, LoadString(Str::DownloadingSaves),
                           transfers_, this);
     dialog.SetConnectivityCheck([] { return InternetAutodial() && InternetConnected(); });
     if (dialog.Run() == DownloadDialog::kOk) {
+        plan.destinations = dialog.Destinations();
         DoneNotice::Tell(this, AddDownloadedSaves(pcStore_, plan));
     }
 }
@@ -391,6 +406,10 @@ void CSavesPage::EndBackup() {
 
 void CSavesPage::OnRestoreEnded(const SaveRestoreOutcome& outcome) {
     EndWorker();
+    lastRestore_ = std::make_shared<SaveRestoreOutcome>(outcome);
+    if (!outcome.keptBackup.empty()) {
+        RefreshSaves();  // the previous save is listed at once
+    }
     DoneNotice::Tell(this, outcome);
 }
 

@@ -103,6 +103,8 @@ class CSavesPage : public QWidget {
     CSkinButton* Button(int id) const;
     ProgressDialog* Progress() const { return progress_.get(); }
     bool WorkerRunning() const { return progress_ != nullptr; }
+    // The last restore read the save back and found it equal to what was written.
+    bool LastRestoreVerified() const;
     const std::string& ImportInitialName() const { return importInitialName_; }
 
   protected:
@@ -137,6 +139,9 @@ class CSavesPage : public QWidget {
     std::shared_ptr<QtMessageTarget> target_;
     std::unique_ptr<ProgressDialog> progress_;
     std::shared_ptr<MessageTarget> progressTarget_;
+    // What the last restore kept and found on reading back; shared with its thread.
+    // How the last restore ended; null before one ends.
+    std::shared_ptr<SaveRestoreOutcome> lastRestore_;
     QWidget* mainWindow_ = nullptr;
     QWidget* disabled_ = nullptr;
     DeviceLink* link_ = nullptr;

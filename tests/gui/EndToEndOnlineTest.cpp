@@ -296,7 +296,7 @@ TEST_F(EndToEndOnlineTest, TheUpgradeOfferFlashesFirmwareMadeByThePacker) {
                                  QString::fromStdString(packed)}),
               0);
     test::TestSigner maker;
-    maker.PutSigned(Server(), "/fw/KobaltrixROM.kxu", test::ReadFileOrEmpty(packed));
+    maker.PutSigned(Server(), "/fw/KobaltrixROM.kxu", test::ReadFileOrEmpty(packed), 0x00020000);
     env_.PutVersionFile("[CURRENT_FIRMWARE_VERSION]\n0x00020000\n[CURRENT_FIRMWARE_LOCATION]\n" +
                         Server().Url("/fw/KobaltrixROM.kxu") + "\n[CURRENT_APP_VERSION]\n0x101\n");
 

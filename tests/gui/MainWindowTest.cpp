@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, UpgradeCheckOffersFirmwareThenDownloadsAndFlashesIt) {
     test::EnvGuard online("KOBALTRIX_ONLINE", "1");
     const FirmwareImage image = MakeImage(42);
     test::TestSigner maker;
-    maker.PutSigned(server, "/fw/KobaltrixROM.kxu", PackFirmwareFile(image));
+    maker.PutSigned(server, "/fw/KobaltrixROM.kxu", PackFirmwareFile(image), 0x00020000);
     server.Put("/KobaltrixGBA.txt",
                "[CURRENT_FIRMWARE_VERSION]\n0x00020000\n"
                "[CURRENT_FIRMWARE_LOCATION]\n" +
@@ -478,12 +478,14 @@ TEST_F(MainWindowTest, ProgramUpgradeDownloadsAndStartsTheSetupAndTheWindowEndsW
     TempDir marks;
     test::TestSigner maker;
     maker.PutSigned(server, "/setup/KobaltrixSetup.sh",
-                    "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n");
+                    "#!/bin/sh\necho started > '" + marks.File("ran") + "'\n", ProgramVersion + 1);
     VersionInfo& info = TheVersionInfo();
     const std::string savedLocation = info.programLocation;
     const std::string savedName = info.setupFileName;
+    const uint32_t savedVersion = info.currentProgramVersion;
     info.programLocation = server.Url("/setup/KobaltrixSetup.sh");
     info.setupFileName = "KobaltrixSetup.sh";
+    info.currentProgramVersion = ProgramVersion + 1;
     Show(1);
 
     // Told that this version is too old, the user declines: nothing is fetched.
@@ -505,6 +507,7 @@ TEST_F(MainWindowTest, ProgramUpgradeDownloadsAndStartsTheSetupAndTheWindowEndsW
     EXPECT_TRUE(QTest::qWaitFor([&] { return FileExists(marks.File("ran")); }, kWaitMs));
     info.programLocation = savedLocation;
     info.setupFileName = savedName;
+    info.currentProgramVersion = savedVersion;
 }
 
 // A version file that names the user's code database as the setup's file and offers a setup the
@@ -522,8 +525,10 @@ TEST_F(MainWindowTest, AnUnsignedSetupNamedLikeTheCodeDatabaseIsRefused) {
     VersionInfo& info = TheVersionInfo();
     const std::string savedLocation = info.programLocation;
     const std::string savedName = info.setupFileName;
+    const uint32_t savedVersion = info.currentProgramVersion;
     info.programLocation = server.Url("/setup/PCDatabase.qbc");
     info.setupFileName = "PCDatabase.qbc";
+    info.currentProgramVersion = ProgramVersion + 1;
     Show(1);
     window_->Target()->Post(WindowMessage{WM_START_SETUP_DOWNLOAD, 0, 0, {}});
     QCoreApplication::sendPostedEvents(window_.get());
@@ -536,6 +541,7 @@ TEST_F(MainWindowTest, AnUnsignedSetupNamedLikeTheCodeDatabaseIsRefused) {
     EXPECT_FALSE(FileExists(marks.File("ran")));
     info.programLocation = savedLocation;
     info.setupFileName = savedName;
+    info.currentProgramVersion = savedVersion;
 }
 
 TEST_F(MainWindowTest, HelpOpensTheShippedIndexPage) {

@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -94,15 +95,27 @@ TEST(SingleCopyTest, ARequestFromAnotherUserIsRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run a process as another user";
     }
-    test::TempDir runtimeDir;
-    test::EnvGuard runtime("XDG_RUNTIME_DIR", runtimeDir.Path());
+    // The other user must reach the socket whatever folder the checkout (and so the build tree)
+    // lies in, a home folder of mode 0700 included: the runtime folder is one of the test's own
+    // under /tmp.
+    char made[] = "/tmp/kx-single-copy-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string runtimePath = std::string(made) + "/";
+    struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    } removed{runtimePath};
+    test::EnvGuard runtime("XDG_RUNTIME_DIR", runtimePath);
     std::vector<InstanceRequest> received;
     InstanceChannel channel;
     channel.SetHandler([&](const InstanceRequest& r) { received.push_back(r); });
     ASSERT_TRUE(channel.Listen());
     const std::string socketPath = InstanceChannel::ServerName().toStdString();
     // As if the folder's protection had failed.
-    ::chmod(runtimeDir.Path().c_str(), 0755);
+    ::chmod(runtimePath.c_str(), 0755);
     ::chmod(socketPath.c_str(), 0777);
     std::optional<std::string> record = EncodeInstanceRequest({kInstanceOpenFile, "/tmp/x.qbc"});
     ASSERT_TRUE(record.has_value());

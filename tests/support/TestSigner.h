@@ -3,6 +3,7 @@
 // a file that KOBALTRIX_TRUSTED_KEY_FILE names for the test's lifetime. No key is ever stored in
 // the repository.
 
+#include <cstdint>
 #include <string>
 
 #include "online/Minisign.h"
@@ -17,12 +18,19 @@ class TestSigner {
     TestSigner(const TestSigner&) = delete;
     TestSigner& operator=(const TestSigner&) = delete;
 
-    // The text of the ".minisig" file for bytes.
-    std::string Sign(const std::string& bytes, MinisignSecretKey::Hashing hashing =
-                                                   MinisignSecretKey::Hashing::kPrehashed) const;
-    // Serves bytes at path and their signature at path + ".minisig".
-    void PutSigned(const HttpTestServer& server, const std::string& path,
-                   const std::string& bytes) const;
+    // The text of the ".minisig" file for bytes, its trusted comment naming the file and the
+    // version as the maker's side does ("file:<name> version:0x<8 hex>").
+    std::string Sign(
+        const std::string& bytes, const std::string& fileName, uint32_t version,
+        MinisignSecretKey::Hashing hashing = MinisignSecretKey::Hashing::kPrehashed) const;
+    // The same with a trusted comment of the caller's choosing.
+    std::string SignWithComment(
+        const std::string& bytes, const std::string& comment,
+        MinisignSecretKey::Hashing hashing = MinisignSecretKey::Hashing::kPrehashed) const;
+    // Serves bytes at path and their signature, naming the file at path and version, at
+    // path + ".minisig".
+    void PutSigned(const HttpTestServer& server, const std::string& path, const std::string& bytes,
+                   uint32_t version) const;
     const MinisignPublicKey& PublicKey() const { return key_.PublicKey(); }
     const std::string& PublicKeyPath() const { return publicKeyPath_; }
 
