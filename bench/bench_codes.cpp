@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFloors.h"
+#include "tests/support/BenchFloors.h"
 #include "codes/CheatAdder.h"
 #include "codes/CodeFile.h"
 #include "codes/CodeLibrary.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFloors.h"
+#include "tests/support/BenchFloors.h"
 #include "codes/CheatAdder.h"
 #include "codes/CodeLibrary.h"
 #include "online/DatabaseFile.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchFloors.h"
+#include "tests/support/BenchFloors.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "saves/SaveFile.h"

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "app/gui/CMainWindow.h"
-#include "bench/BenchFloors.h"
+#include "tests/support/BenchFloors.h"
 #include "bench/gui/BenchStartUp.h"
 #include "codes/CheatAdder.h"
 #include "codes/CodeFile.h"
