@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/BenchFloors.h"
 #include "codes/CheatAdder.h"
 #include "codes/CodeFile.h"
 #include "codes/CodeLibrary.h"
@@ -26,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Win1252.h"
+#include "tests/support/BenchFloors.h"
 
 namespace kx {
 namespace {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/BenchFloors.h"
 #include "codes/CheatAdder.h"
 #include "codes/CodeLibrary.h"
 #include "online/DatabaseFile.h"
@@ -22,6 +21,7 @@
 #include "online/OnlineSearch.h"
 #include "platform/AtomicFile.h"
 #include "res/Strings.h"
+#include "tests/support/BenchFloors.h"
 // The test servers' launchers, built into this program (they need nothing of the test framework).
 #include "tests/support/HttpTestServer.cpp"
 #include "tests/support/OnlineTestDb.cpp"

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/BenchFloors.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
+#include "tests/support/BenchFloors.h"
 
 namespace {
 

@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "app/gui/CMainWindow.h"
-#include "tests/support/BenchFloors.h"
 #include "bench/gui/BenchStartUp.h"
 #include "codes/CheatAdder.h"
 #include "codes/CodeFile.h"
@@ -50,6 +49,7 @@
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 #include "saves/gui/CPropPageSavesOnline.h"
+#include "tests/support/BenchFloors.h"
 #include "ui/gui/CCheckedList.h"
 // The test HTTP server's launcher, built into this program (it needs nothing of the test
 // framework).
