@@ -197,18 +197,16 @@ int main(int argc, char** argv) {
     }
 
     // The load against the floor of its format (one read into a fresh buffer with the same
-    // advice, a checked walk, the folded game names): alternating rounds, medians of each.
-    std::vector<double> loads, walks;
+    // advice, a checked walk, the folded game names): alternating rounds, the best of each, as
+    // the other figures here (on a shared machine the best round is the least disturbed).
+    double loadBest = 1e9, walkBest = 1e9;
     size_t walked = 0;
     for (int i = 0; i < runs; ++i) {
         CodeLibrary loaded;
-        loads.push_back(BestSeconds(1, [&] { loaded.LoadCodeFile(path); }));
-        walks.push_back(BestSeconds(1, [&] { walked = bench::CodeFileWalkFloor(path); }));
+        loadBest = std::min(loadBest, BestSeconds(1, [&] { loaded.LoadCodeFile(path); }));
+        walkBest =
+            std::min(walkBest, BestSeconds(1, [&] { walked = bench::CodeFileWalkFloor(path); }));
     }
-    std::sort(loads.begin(), loads.end());
-    std::sort(walks.begin(), walks.end());
-    double loadMedian = loads[loads.size() / 2];
-    double walkMedian = walks[walks.size() / 2];
     if (walked != 100000) {
         std::fprintf(stderr, "the floor walked %zu cheats\n", walked);
         return 1;
@@ -235,12 +233,12 @@ int main(int argc, char** argv) {
         addSmall * 1e3, addLarge * 1e3, addLinear * 1e3);
     std::printf(
         "load %.2f ms, checked walk of the file (read, walk, folded names) %.2f ms "
-        "(medians of %d alternating rounds)\n",
-        loadMedian * 1e3, walkMedian * 1e3, runs);
+        "(best of %d alternating rounds)\n",
+        loadBest * 1e3, walkBest * 1e3, runs);
     // A warm read of bytes the loader must also walk is below what any loader can reach: the
     // line is kept for comparison, without a goal.
     std::printf("RATIO codefile_load_vs_raw_read %.2f\n", load / rawRead);
-    std::printf("RATIO codefile_load_vs_walk_floor %.2f (goal <= 1.15)\n", loadMedian / walkMedian);
+    std::printf("RATIO codefile_load_vs_walk_floor %.2f (goal <= 1.15)\n", loadBest / walkBest);
     std::printf("RATIO codefile_save_vs_raw_write %.2f (goal <= 3)\n", save / rawWrite);
     std::printf("memory: %.1f bytes per cheat held after a load (file bytes included)\n",
                 heldPerCheat);
