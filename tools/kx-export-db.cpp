@@ -5,6 +5,10 @@
 //
 //   kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect "ODBC CONNECTION STRING"]
 //
+// Either way it stores the figures the statistics show (each table's exact rows and games per
+// platform, with the export time) in the database's figures table, so that searches read one
+// row instead of counting whole tables.
+//
 // It also moves the same tables, every row as it is, onto a PostgreSQL server: one script of
 // COPY blocks (Windows-1252 text, as the rows are read) with the index the search's
 // case-insensitive prefix match uses, loaded with psql, or only written with --script.
@@ -16,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -158,6 +163,27 @@ std::string GrantReader(const std::string& user, const std::vector<std::string>&
            "') THEN " + grants + "END IF; END $kx$;\n";
 }
 
+// The export time the figures carry, in UTC.
+std::string ExportTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// Stores the figures in the database read from; false (with its reason) when it cannot, such
+// as when the maker reads through a read-only connection.
+bool StoreFigures(OdbcConnection& db, const VersionInfo& info) {
+    for (const std::string& statement : BuildFiguresStatements(info, ExportTime())) {
+        if (!db.Execute(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunPsql(const std::string& conninfo, const std::string& scriptPath) {
     const char* argv[] = {"psql",
                           "-X",
@@ -205,7 +231,11 @@ int ExportToPostgres(const VersionInfo& info, OdbcConnection& db, const std::str
         std::fprintf(stderr, "kx-export-db: query failed: %s\n", db.Error().c_str());
         return 1;
     }
-    script += GrantReader(info.databaseUser, {info.codesTable, info.savesTable});
+    // Counted by the server from the rows just loaded, as a search on it would count them.
+    for (const std::string& statement : BuildFiguresStatements(info, ExportTime())) {
+        script += statement + ";\n";
+    }
+    script += GrantReader(info.databaseUser, {info.codesTable, info.savesTable, kFiguresTable});
     script += "COMMIT;\n";
     std::string path = scriptPath.empty()
                            ? TempDirectory() + "kx-export-db-" + std::to_string(::getpid()) + ".sql"
@@ -297,6 +327,13 @@ int Export(const ExportRequest& request) {
         return 1;
     }
     std::printf("%zu games with codes, %zu games with saves\n", codes.size(), saves.size());
+    // The files are what this export makes; without the figures the searches count as before.
+    if (!StoreFigures(db, info)) {
+        std::fprintf(stderr,
+                     "kx-export-db: the figures were not stored in the database (searches will "
+                     "count its tables): %s\n",
+                     db.Error().c_str());
+    }
     return 0;
 }
 
