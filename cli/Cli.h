@@ -69,8 +69,9 @@ bool ArgumentTo1252(const std::string& utf8, const char* fieldKey, std::string* 
 // True when the bytes are well-formed UTF-8 (strictly: no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
 // The text as it may go to a terminal: control characters (C0, DEL, C1), which a terminal would
-// obey, shown as \x1b or \u009b; everything else unchanged.
-std::string Visible(std::string_view utf8);
+// obey, shown as \x1b or \u009b; everything else unchanged. A message's own line breaks may be
+// kept.
+std::string Visible(std::string_view utf8, bool keepLineBreaks = false);
 // The system's sentence for an error number ("No such file or directory").
 std::string OsReason(int error);
 // Checks that a file the command hands to the core can be opened for reading. When not, fails

@@ -33,7 +33,7 @@ class CliUpgradeAnswers : public Interaction {
     std::optional<std::string> BrowseFolder(const std::string&) override { return {}; }
     int PopupMenu(const std::vector<std::string>&) override { return -1; }
     UpgradeAnswer AskUpgrade(const UpgradeQuestion& question) override {
-        std::fprintf(stderr, "message: %s\n", Utf8From1252(question.text).c_str());
+        std::fprintf(stderr, "message: %s\n", Visible(Utf8From1252(question.text), true).c_str());
         return UpgradeAnswer{yes_, false};
     }
     std::optional<CodeEntryFields> EditCheat(const CodeEntryFields&) override { return {}; }

@@ -128,6 +128,9 @@ int ExportRaw(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: saves export-raw FILE.qbs OUT.sav");
     }
+    if (!ReadableSaveFile(args.words[1])) {
+        return kExitFailed;
+    }
     return ExportRawSave(args.words[1], args.words[2]) ? kExitOk : kExitFailed;
 }
 
@@ -156,6 +159,11 @@ int ImportRaw(const CliArgs& args) {
             return UsageError("--name needs a name that Windows-1252 can hold");
         }
         name = *converted;
+    }
+    const std::string& raw = args.words[1];
+    if (!ReadableFile(raw, FormatText(NamedString("CantOpenFile").c_str(), raw.c_str())) ||
+        (like && !ReadableSaveFile(*like))) {
+        return kExitFailed;
     }
     if (!LoadProgramSettings()) {
         return FailedAfterMessage("the settings could not be read");

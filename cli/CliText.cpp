@@ -92,7 +92,7 @@ bool IsValidUtf8(std::string_view text) {
     }
 }
 
-std::string Visible(std::string_view utf8) {
+std::string Visible(std::string_view utf8, bool keepLineBreaks) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -101,7 +101,9 @@ std::string Visible(std::string_view utf8) {
         bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
-        if (c < 0x20 || c == 0x7F) {
+        if (keepLineBreaks && (c == '\n' || c == '\r')) {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
             out += FormatText("\\x%02x", static_cast<unsigned>(c));
         } else if (c1) {
             out += FormatText("\\u%04x", static_cast<unsigned>(utf8[++i]) & 0xFF);

@@ -31,7 +31,7 @@ int AnswerOnTerminal(const std::string& text, unsigned type) {
     if (!::isatty(STDIN_FILENO)) {
         return IDNO;
     }
-    std::fprintf(stderr, "%s [y/N] ", Visible(Utf8From1252(text)).c_str());
+    std::fprintf(stderr, "%s [y/N] ", Visible(Utf8From1252(text), true).c_str());
     std::string answer;
     std::getline(std::cin, answer);
     bool yes = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
@@ -49,7 +49,7 @@ void InstallPrompt(const CliArgs& args) {
         // A question answered by --yes or --no needs no reading; --quiet leaves it out.
         if (!(question && quiet && (yes || no))) {
             CliProgress::BreakLine();
-            std::fprintf(stderr, "message: %s\n", Visible(Utf8From1252(text)).c_str());
+            std::fprintf(stderr, "message: %s\n", Visible(Utf8From1252(text), true).c_str());
         }
         if (!question) {
             NoteShownMessage(text);

@@ -98,9 +98,9 @@ if(KX_GZIP)
         list(GET parts 1 component)
         set(man ${KX_DIST_OUT}/man/${program}.1.gz)
         add_custom_command(OUTPUT ${man}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${KX_DIST_OUT}/man
-            COMMAND ${KX_GZIP} -9nc ${KX_DIST}/man/${program}.1 > ${man}
-            DEPENDS ${KX_DIST}/man/${program}.1)
+            COMMAND ${CMAKE_COMMAND} -E copy ${KX_DIST}/man/${program}.1 ${KX_DIST_OUT}/man/${program}.1
+            COMMAND ${KX_GZIP} -9nf ${KX_DIST_OUT}/man/${program}.1
+            DEPENDS ${KX_DIST}/man/${program}.1 VERBATIM)
         list(APPEND KX_MAN_FILES ${man})
         install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
     endforeach()

@@ -223,15 +223,6 @@ std::string LastReason(const std::string& err) {
     return last;
 }
 
-bool IsAscii(const std::string& text) {
-    for (char c : text) {
-        if ((c & 0x80) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST_F(CliConventions, EveryJsonOutputParsesStrictlyEvenForNamesThatAreNotUtf8) {
     // An overlong "/" (C0 AF), a lone Latin-1 byte and a cut sequence: none is UTF-8.
     const std::string bad = "x\xC0\xAFy\xE9z\xE2\x82";
@@ -247,6 +238,14 @@ TEST_F(CliConventions, EveryJsonOutputParsesStrictlyEvenForNamesThatAreNotUtf8) 
     ASSERT_TRUE(library.SaveCodeFile(codes));
     WriteFileOrFail(dir_.File(bad + ".bin"), "neither codes nor a save");
     WriteFileOrFail(dir_.File(bad + ".sav"), std::string(512, '\x5a'));
+    // A save of the same game with an image of that size, for import-raw --like.
+    SaveRecord like;
+    like.version = 0x000F0000;
+    like.gameName = "Game \xE9";
+    like.saveName = "Slot";
+    like.data.assign(20 + 512, 'e');
+    std::string likeSave = dir_.File("like " + bad + ".qbs");
+    ASSERT_TRUE(WriteSaveFile(likeSave, like));
     std::string missing = dir_.File("missing " + bad);
     ASSERT_EQ(Run({"install", dir_.File("program " + bad)}).status, 0);
 
@@ -268,8 +267,8 @@ TEST_F(CliConventions, EveryJsonOutputParsesStrictlyEvenForNamesThatAreNotUtf8) 
         {{"saves", "import", save}, 0, "path"},
         {{"saves", "import", missing}, 1, "error"},
         {{"saves", "export-raw", save, dir_.File(bad + " out.sav")}, 0, ""},
-        {{"saves", "import-raw", dir_.File(bad + ".sav"), "--like", save}, 0, "path"},
-        {{"saves", "import-raw", missing, "--like", save}, 1, "error"},
+        {{"saves", "import-raw", dir_.File(bad + ".sav"), "--like", likeSave}, 0, "path"},
+        {{"saves", "import-raw", missing, "--like", likeSave}, 1, "error"},
         {{"cart", "version"}, 1, "usbId"},
         {{"cart", "codes", "read"}, 1, "error"},
         {{"cart", "codes", "write", codes}, 1, "error"},
@@ -305,17 +304,17 @@ TEST_F(CliConventions, EveryJsonOutputParsesStrictlyEvenForNamesThatAreNotUtf8) 
         ASSERT_TRUE(object.is_object()) << shown;
         EXPECT_TRUE(object.contains(c.key)) << shown << "\n" << run.out;
         if (run.status != 0) {
-            // The same sentence standard error ends with.
+            // The same sentence standard error ends with, its bytes that are not UTF-8 shown as
+            // U+FFFD.
             ASSERT_TRUE(object.contains("error")) << shown << "\n" << run.out;
             std::string error = object["error"].get<std::string>();
             std::string reason = LastReason(run.err);
             EXPECT_FALSE(error.empty()) << shown;
             EXPECT_NE(error, "failed") << shown;
-            if (IsAscii(reason)) {
-                EXPECT_EQ(error, reason) << shown;
-            } else {
-                EXPECT_TRUE(Contains(error, "\xEF\xBF\xBD")) << shown << ": " << error;
-            }
+            EXPECT_EQ(nlohmann::json(error).dump(),
+                      nlohmann::json(reason).dump(-1, ' ', false,
+                                                  nlohmann::json::error_handler_t::replace))
+                << shown;
         } else {
             EXPECT_FALSE(object.contains("error")) << shown;
         }

@@ -348,7 +348,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help and version end well; any other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     std::string www = dir + "/www";

@@ -338,7 +338,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help and version end well; any other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     request.postgres = postgres->count() > 0 || script->count() > 0;
     if (request.postgres ? words.size() != 1 : words.size() != 3) {
