@@ -31,6 +31,7 @@ class CSkinButton;
 class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
+class SoundOutput;
 class UpgradeFlow;
 
 class CMainWindow : public QDialog {
@@ -98,6 +99,8 @@ class CMainWindow : public QDialog {
         connected_ = std::move(connected);
     }
     void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    // Where the start-up sound plays (the computer's audio output unless a test gives another).
+    void SetSoundOutput(std::unique_ptr<SoundOutput> output);
 
     // What the tests look at.
     CSkinButton* Button(int id) const;
@@ -181,6 +184,7 @@ class CMainWindow : public QDialog {
     std::function<bool()> connected_;
     UrlOpener urlOpener_;
     std::unique_ptr<UpgradeFlow> upgrade_;
+    std::unique_ptr<SoundOutput> sound_;
 };
 
 }  // namespace kx
