@@ -17,7 +17,8 @@ tools=$(ls "$work"/out/kobaltrix-tools_*.deb)
 # The debug symbols of each package's programs, split off as Debian's own builds split them.
 for package in kobaltrix kobaltrix-tools; do
     dbgsym=$(ls "$work"/out/${package}-dbgsym_*.ddeb 2>/dev/null) || fail "no ${package}-dbgsym package"
-    dpkg-deb -c "$dbgsym" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' ||
+    dpkg-deb -c "$dbgsym" >"$work/$package-dbgsym.list"
+    grep -q '/usr/lib/debug/.build-id/.*\.debug$' "$work/$package-dbgsym.list" ||
         fail "${package}-dbgsym holds no debug files"
 done
 
