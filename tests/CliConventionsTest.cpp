@@ -377,8 +377,9 @@ TEST_F(CliConventions, UsageErrorsNameTheWordAndTheChoices) {
         EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
     }
     // The choice of which one is required shows as such, in the list and in the command's help.
-    EXPECT_TRUE(Contains(Run({"--help"}).out,
-                         "saves import-raw FILE (--cartridge | --like SAVE) [--name NAME]"));
+    EXPECT_TRUE(Contains(
+        Run({"--help"}).out,
+        "saves import-raw FILE (--cartridge | --like SAVE) [--eeprom-swap] [--name NAME]"));
     CliRun help = Run({"saves", "import-raw", "--help"});
     EXPECT_TRUE(Contains(help.out, "exactly one of these is required")) << help.out;
 }
