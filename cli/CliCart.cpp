@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "codes/CodeFile.h"
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
+#include "link/FirmwareFile.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
 #include "link/UsbId.h"
@@ -19,6 +22,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
+#include "res/StringIds.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 
@@ -88,31 +92,55 @@ int CartCommandFailed(const CoreMessages& core, const char* what, const char* ot
     return CommandFailed(std::string(what) + ": " + why);
 }
 
+// Why the cartridge could not be reached, as the link saw it.
+const char* LinkFailureText(LinkFailure failure) {
+    switch (failure) {
+        case LinkFailure::NoCartridge:
+            return "no cartridge with that id is connected";
+        case LinkFailure::AccessDenied:
+            return "this user may not open it";
+        case LinkFailure::DeviceError:
+            return "it was found but could not be set up";
+        case LinkFailure::None:
+            break;
+    }
+    return "it did not answer";
+}
+
 int RunCartVersion(const CliArgs& args) {
     ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
     if (!usb.problem.empty()) {
-        std::fprintf(stderr, "kobaltrix-cli: %s; looking for %s\n", usb.problem.c_str(),
+        std::fprintf(stderr, "kobaltrix-cli: %s; looking for %s\n", Visible(usb.problem).c_str(),
                      FormatUsbId(usb.id).c_str());
     }
     DeviceLink& link = TheDeviceLink();
     uint32_t version = GetFirmwareVersion(link);
     bool reached = version != 0xFFFFFFFFu;
-    if (args.json) {
-        JsonWriter json;
-        json.BeginObject().Key("firmwareVersion").Unsigned(version);
-        json.Key("usbId").String(FormatUsbId(usb.id));
-        json.Key("usbIdSource").String(UsbIdSourceName(usb.source));
-        json.EndObject();
-        PrintJson(json.Text());
-    } else if (reached) {
+    if (reached && !args.json) {
         std::printf("firmware version 0x%08X\n", version);
     }
     if (!reached) {
-        std::fprintf(stderr, "kobaltrix-cli: the cartridge (USB id %s, %s) could not be asked\n",
-                     FormatUsbId(usb.id).c_str(), UsbIdSourceName(usb.source).c_str());
+        CommandFailed("the cartridge (USB id " + FormatUsbId(usb.id) + ", " +
+                      UsbIdSourceName(usb.source) +
+                      ") could not be asked: " + LinkFailureText(link.LastFailure()));
         if (link.LastFailure() == LinkFailure::AccessDenied) {
             std::fprintf(stderr, "%s\n", UsbAccessDeniedText(usb.id).c_str());
         }
+    }
+    if (args.json) {
+        // Without an answer there is no version to give; the id looked for still helps.
+        JsonWriter json;
+        json.BeginObject();
+        if (reached) {
+            json.Key("firmwareVersion").Unsigned(version);
+        }
+        json.Key("usbId").String(FormatUsbId(usb.id));
+        json.Key("usbIdSource").String(UsbIdSourceName(usb.source));
+        if (!reached) {
+            json.Key("error").Utf8(FailureReason());
+        }
+        json.EndObject();
+        PrintJson(json.Text());
     }
     return reached ? kExitOk : kExitFailed;
 }
@@ -176,13 +204,16 @@ int ReadCartCodes(const CliArgs& args) {
     CartList cart(args);
     std::thread worker = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, worker);
+    if (cart.listRead == 1) {
+        cart.progress.Complete();
+    }
     cart.progress.Finish();
     if (cart.listRead != 1) {
         return CartCommandFailed(core, "the code list was not read", "no list arrived");
     }
     if (cart.shortfall.Any()) {
         std::fprintf(stderr, "kobaltrix-cli: %s\n",
-                     Utf8From1252(ShortfallNote(cart.shortfall)).c_str());
+                     Visible(Utf8From1252(ShortfallNote(cart.shortfall))).c_str());
     }
     if (args.json) {
         JsonWriter json;
@@ -203,13 +234,16 @@ int WriteCartCodes(const CliArgs& args) {
         return UsageError("usage: cart codes write FILE");
     }
     CodeLibrary replacement;
-    if (!LoadCodeFile(replacement, args.words[2])) {
+    if (!ReadCodeFileArgument(replacement, args.words[2])) {
         return kExitFailed;
     }
     CoreMessages core;
     CartList cart(args);
     std::thread reader = StartCodeListRead(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, reader);
+    if (cart.listRead == 1) {
+        cart.progress.Complete();
+    }
     cart.progress.Finish();
     if (cart.listRead != 1) {
         return CartCommandFailed(core, "the code list was not written",
@@ -218,6 +252,9 @@ int WriteCartCodes(const CliArgs& args) {
     cart.library = std::move(replacement);
     std::thread writer = StartCodeListWrite(cart.Params());
     AwaitCompletion(cart.notify, WM_WORKER_DONE, writer);
+    if (cart.written) {
+        cart.progress.Complete();
+    }
     cart.progress.Finish();
     if (!cart.written) {
         return CartCommandFailed(core, "the code list was not written",
@@ -255,6 +292,9 @@ int BackUpCartSave(const CliArgs& args) {
     params.progress = &progress;
     std::thread worker = StartSaveBackup(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    if (!stored.empty()) {
+        progress.Complete();
+    }
     progress.Finish();
     if (stored.empty()) {
         return CartCommandFailed(core, "no save was backed up", "nothing was stored");
@@ -296,11 +336,15 @@ int RestoreCartSave(const CliArgs& args) {
     if (!LoadProgramSettings()) {
         return kExitFailed;
     }
+    const std::string& file = args.words[2];
+    if (!ReadableFile(file, FormatText(LoadString(Str::CantReadSaveFile).c_str(), file.c_str()))) {
+        return kExitFailed;
+    }
     // The worker restores an entry of a store; this store holds the one file.
     SaveStore store;
-    store.AddSaveFile(args.words[2]);
+    store.AddSaveFile(file);
     if (store.games.empty()) {
-        return kExitFailed;  // the reader has shown why
+        return FileNotRead(file);  // the reader has shown why
     }
     // The cartridge's current save is kept in the configured store, as a backup keeps it.
     SaveStore keep;
@@ -325,6 +369,9 @@ int RestoreCartSave(const CliArgs& args) {
     params.progress = &progress;
     std::thread worker = StartSaveRestore(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
+    if (restored) {
+        progress.Complete();
+    }
     progress.Finish();
     if (!restored || (params.verify && check != RestoreCheck::Matched)) {
         int status = restored ? kExitFailed  // the core's message says how it differed
@@ -354,6 +401,22 @@ int FlashCartFirmware(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: cart firmware flash FILE");
     }
+    const std::string& file = args.words[2];
+    if (!ReadableFile(file, FormatText(NamedString("CantOpenFile").c_str(), file.c_str()))) {
+        return kExitFailed;
+    }
+    // The cartridge is sent the whole image before the final question. When that question can
+    // have no Yes (--no, or no terminal to ask on and no --yes), sending it would only wear the
+    // flash and cost the user half a minute: refuse before the first packet.
+    FirmwareImage checked;
+    bool sound = ReadFirmwareFile(file, checked) == FirmwareFileStatus::kOk;
+    if (sound && (args.no || (!args.yes && !::isatty(STDIN_FILENO)))) {
+        return CommandFailed("the firmware was not programmed: " +
+                             std::string(args.no ? "--no answers the final question No"
+                                                 : "the final question needs --yes when there "
+                                                   "is no terminal to ask on") +
+                             "; nothing was sent");
+    }
     CoreMessages core;
     MessageQueue notify;
     bool programmed = false;
@@ -363,16 +426,23 @@ int FlashCartFirmware(const CliArgs& args) {
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     start.openProgress = [&progress]() -> MessageTarget* { return &progress; };
     std::thread worker;
-    if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
+    if (!ReadAndFlashFirmware(file, start, worker)) {
         // A file of the wrong length is ignored without a word in the window.
         return CartCommandFailed(core, "the firmware was not programmed",
                                  "the file is not a firmware upgrade file (wrong length)");
     }
     AwaitCompletion(notify, WM_FIRMWARE_DONE, worker);
+    if (programmed) {
+        progress.Complete();
+    }
     progress.Finish();
     if (!programmed) {
         return CartCommandFailed(core, "the firmware was not programmed",
                                  "the question was answered No");
+    }
+    if (!args.json) {
+        std::printf("the cartridge was programmed with the firmware in %s\n",
+                    Visible(file).c_str());
     }
     return kExitOk;
 }
@@ -413,8 +483,7 @@ int RunUdevRuleCommand(const CliArgs& args) {
     }
     ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
     if (!usb.problem.empty()) {
-        std::fprintf(stderr, "kobaltrix-cli: %s\n", usb.problem.c_str());
-        return kExitFailed;
+        return CommandFailed(usb.problem);
     }
     std::fputs(UdevRuleFor(usb.id).c_str(), stdout);
     return kExitOk;

@@ -55,10 +55,10 @@ bool StoreBackup(SaveStore* store, std::string* storedPath, SaveRecord& record) 
         ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
                                Utf8To1252(folder).value_or(folder).c_str()),
                     MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
     const SaveStore unlisted;
-    record.saveName = (params.store ? *params.store : unlisted)
+    record.saveName = (store ? *store : unlisted)
                           .DistinctSaveName(record.gameName, record.saveName, folder, {});
     std::string path;
     // A name found free may be taken by another writer before this one writes: the file is

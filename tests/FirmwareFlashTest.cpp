@@ -206,7 +206,8 @@ TEST(KxuPack, MakesAFileTheProgramAcceptsAndMarksTheVersion) {
               FirmwareFileStatus::kOk);
     EXPECT_EQ(read, image);
 
-    ASSERT_EQ(RunPacker({"--version", "00020003", dir.File("image.bin"), dir.File("v.kxu")}), 0);
+    ASSERT_EQ(
+        RunPacker({"--firmware-version", "00020003", dir.File("image.bin"), dir.File("v.kxu")}), 0);
     ASSERT_EQ(ParseFirmwareFile(ReadFileOrEmpty(dir.File("v.kxu")), read), FirmwareFileStatus::kOk);
     EXPECT_EQ(std::string(read.end() - 8, read.end()), std::string("KXFV\x03\x00\x02\x00", 8));
 
@@ -219,7 +220,9 @@ TEST_F(FirmwareFlash, APackedVersionIsWhatTheCartridgeReportsAfterwards) {
     CartSim sim;
     FirmwareImage image = SampleImage(6);
     WriteFileOrFail(dir_.File("image.bin"), std::string(image.begin(), image.end()));
-    ASSERT_EQ(RunPacker({"--version", "00010203", dir_.File("image.bin"), dir_.File("v.kxu")}), 0);
+    ASSERT_EQ(
+        RunPacker({"--firmware-version", "00010203", dir_.File("image.bin"), dir_.File("v.kxu")}),
+        0);
     prompt_.Answer(IDYES);
     ASSERT_TRUE(Flash(dir_.File("v.kxu")));
     EXPECT_EQ(GetFirmwareVersion(link_), 0x00010203u);

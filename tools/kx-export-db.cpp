@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -341,45 +342,51 @@ int Export(const ExportRequest& request) {
 }  // namespace kx
 
 int main(int argc, char** argv) {
+    CLI::App app(
+        "Reads the online database over ODBC, as the version file describes it, and writes the "
+        "codes and saves database files for programs without ODBC search; or copies its tables "
+        "onto a PostgreSQL server.",
+        "kx-export-db");
+    app.set_version_flag("--version", std::string("kx-export-db ") + KX_PROGRAM_VERSION_STRING);
     std::vector<std::string> words;
     kx::ExportRequest request;
-    bool script = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word == "--help") {
-            std::fputs(
-                "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
-                "Reads the online database over ODBC, as the version file describes it, and\n"
-                "writes the codes and saves database files for programs without ODBC.\n"
-                "  --connect STRING  the ODBC connection string (default: the version file's)\n"
-                "  --help            show this help and exit\n",
-                stdout);
-            return 0;
-        }
-        if (word == "--connect" && i + 1 < argc) {
-            request.connectOverride = argv[++i];
-        } else if (word == "--postgres" && i + 1 < argc) {
-            request.postgres = true;
-            request.conninfo = argv[++i];
-        } else if (word == "--script" && i + 1 < argc) {
-            script = true;
-            request.scriptPath = argv[++i];
-        } else {
-            words.push_back(word);
-        }
+    app.add_option("VERSIONFILE CODESFILE SAVESFILE", words,
+                   "the version file, then (without --postgres or --script) the two database "
+                   "files to write")
+        ->type_name("")
+        ->required();
+    app.add_option("--connect", request.connectOverride,
+                   "the ODBC connection string (default: the version file's)")
+        ->type_name("STRING");
+    CLI::Option* postgres = app.add_option("--postgres", request.conninfo,
+                                           "copy the tables onto this PostgreSQL server (libpq "
+                                           "connection string) with psql")
+                                ->type_name("CONNINFO");
+    CLI::Option* script =
+        app.add_option("--script", request.scriptPath,
+                       "write the PostgreSQL script to FILE (without --postgres: only write it)")
+            ->type_name("FILE");
+    app.footer(
+        "Forms:\n"
+        "  kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
+        "  kx-export-db VERSIONFILE --postgres CONNINFO [--script FILE] [--connect STRING]\n"
+        "  kx-export-db VERSIONFILE --script FILE [--connect STRING]\n"
+        "Exit status: 0 done, 1 failed, 2 usage error.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version end well; any other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
     }
-    bool postgres = request.postgres || script;
-    if (postgres ? words.size() != 1 : words.size() != 3) {
-        std::fprintf(stderr,
-                     "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
-                     "       kx-export-db VERSIONFILE --postgres CONNINFO [--script FILE] "
-                     "[--connect STRING]\n"
-                     "       kx-export-db VERSIONFILE --script FILE [--connect STRING]\n");
+    request.postgres = postgres->count() > 0 || script->count() > 0;
+    if (request.postgres ? words.size() != 1 : words.size() != 3) {
+        std::fprintf(stderr, "kx-export-db: %s\nRun with --help for more information.\n",
+                     request.postgres ? "with --postgres or --script give the version file alone"
+                                      : "give the version file, the codes file and the saves file");
         return 2;
     }
-    request.postgres = postgres;
     request.versionPath = words[0];
-    if (!postgres) {
+    if (!request.postgres) {
         request.codesPath = words[1];
         request.savesPath = words[2];
     }

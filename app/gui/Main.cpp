@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("KobaltrixGBA");
+    // On Wayland the window's app id, which ties it to its launcher and AppStream entry.
+    QGuiApplication::setDesktopFileName("com.morvanta.kobaltrix");
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A copy already running takes the request and this one ends, touching nothing. The lock
