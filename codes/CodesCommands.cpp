@@ -165,7 +165,7 @@ CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
     CodesCommandEffects effects;
     if (source == kCodesSourcePcDatabase && HasChecked(PcCodeDatabase)) {
         if (ShowMessage(DeleteCheatsQuestion(Str::DeletePcCodesQuestion, PcCodeDatabase),
-                        MB_YESNO) == IDYES) {
+                        MB_YESNO | MB_DEFBUTTON2) == IDYES) {
             Pause(100);
             DeleteCheckedCheats(PcCodeDatabase);
             SavePcCodeDatabase();
@@ -173,7 +173,7 @@ CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
         }
     } else if (source == kCodesSourceCartridge && HasChecked(libraries.cartridge)) {
         if (ShowMessage(DeleteCheatsQuestion(Str::DeleteCartCodesQuestion, libraries.cartridge),
-                        MB_YESNO) == IDYES) {
+                        MB_YESNO | MB_DEFBUTTON2) == IDYES) {
             DeleteCheckedCheats(libraries.cartridge);
             effects.refreshCartridgePage = true;
             effects.startCartWrite = true;

@@ -126,7 +126,7 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     const SaveEntry& save = game.saves[static_cast<size_t>(params.saveIndex)];
     if (ShowMessage(FormatText(LoadString(Str::RestoreSaveQuestion).c_str(), game.gameName.c_str(),
                                save.saveName.c_str()),
-                    MB_YESNO) != IDYES) {
+                    MB_YESNO | MB_DEFBUTTON2) != IDYES) {
         return;
     }
     if (!StartCartCommand(link, CartCommand::WriteSave)) {

@@ -166,7 +166,7 @@ bool DeleteCheckedSavesAsked(SaveStore& store) {
     const std::string question =
         DeleteQuestionText(LoadString(Str::DeletePcSavesQuestion), summary,
                            NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
-    if (ShowMessage(question, MB_YESNO) != IDYES) {
+    if (ShowMessage(question, MB_YESNO | MB_DEFBUTTON2) != IDYES) {
         return false;
     }
     SavesWaitCursorPause(200, 0);

@@ -215,6 +215,7 @@ TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
                                               "\n\n2 codes in 2 games:\n    Alpha: Lives\n"
                                               "    Beta: Time");
         EXPECT_EQ(prompt.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+        EXPECT_NE(prompt.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
 
         const bool yes = c.answer == IDYES;
         CodeLibrary& target = c.source == 1 ? PcCodeDatabase : cartridge_;

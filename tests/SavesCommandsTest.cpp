@@ -130,6 +130,7 @@ TEST_F(SavesCommandsTest, DeleteAsksOnlyWhenSomethingIsCheckedAndObeysTheAnswer)
     EXPECT_EQ(prompt_.Shown()[0].text,
               LoadString(273) + "\n\n1 game-save in 1 game:\n    Alpha: Gone");
     EXPECT_EQ(prompt_.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+    EXPECT_NE(prompt_.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
     EXPECT_TRUE(FileExists(gone));
 
     prompt_.Answer(IDYES);

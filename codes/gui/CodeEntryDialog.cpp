@@ -234,7 +234,7 @@ void CodeEntryDialog::RemoveAllCodes() {
     if (viewOnly_ || codeList_->count() == 0) {
         return;
     }
-    if (ShowMessageId(Str::DeleteAllCodesQuestion, MB_YESNO) == IDYES) {
+    if (ShowMessageId(Str::DeleteAllCodesQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         codeList_->clear();
     }
 }

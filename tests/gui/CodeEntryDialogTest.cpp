@@ -110,6 +110,7 @@ TEST(CodeEntryDialogTest, RemoveAllAsksAndActsOnlyOnYes) {
     ASSERT_EQ(prompt.Count(), 2u);
     EXPECT_TRUE(prompt.SawId(260));
     EXPECT_EQ(prompt.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+    EXPECT_NE(prompt.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
     QTest::mouseClick(dialog.RemoveAllButton(), Qt::LeftButton);  // empty: no question
     EXPECT_EQ(prompt.Count(), 2u);
 }
