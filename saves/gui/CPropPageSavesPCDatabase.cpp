@@ -295,7 +295,9 @@ void CPropPageSavesPCDatabase::ImportRawSave(bool likeSelectedSave) {
     }
     std::string stored;
     if (kx::ImportRawSave(store_, paths.front(), origin, std::string(), &stored)) {
-        SelectGameNamed(GameNameOfHeader(origin.header));
+        SelectGameNamed(likeSelectedSave && !origin.likeGameName.empty()
+                            ? origin.likeGameName
+                            : GameNameOfHeader(origin.header));
     }
 }
 
