@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -16,6 +17,7 @@ namespace {
 
 std::mutex g_timeoutsLock;
 HttpTimeouts g_timeouts;
+std::atomic<bool> g_transfersAborted{false};
 
 bool HasUpNonLoopbackInterface() {
     ifaddrs* list = nullptr;
@@ -54,6 +56,18 @@ HttpTimeouts DefaultHttpTimeouts() {
 void SetDefaultHttpTimeouts(const HttpTimeouts& timeouts) {
     std::lock_guard<std::mutex> guard(g_timeoutsLock);
     g_timeouts = timeouts;
+}
+
+void AbortAllTransfers() {
+    g_transfersAborted = true;
+}
+
+bool TransfersAborted() {
+    return g_transfersAborted.load();
+}
+
+void AllowTransfers() {
+    g_transfersAborted = false;
 }
 
 bool InternetConnected() {

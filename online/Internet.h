@@ -37,4 +37,12 @@ std::string VersionFileUrl();
 // Makes libcurl ready for use from any thread; cheap after the first call.
 void InitHttp();
 
+// The program is closing: every transfer of the process ends within a moment whatever the
+// network does (a server that accepts and never answers would otherwise hold a worker for the
+// whole time-out), and every transfer started afterwards fails at once.
+void AbortAllTransfers();
+bool TransfersAborted();
+// Transfers may run again (for the tests, which abort and go on in one process).
+void AllowTransfers();
+
 }  // namespace kx

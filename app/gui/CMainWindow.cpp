@@ -823,6 +823,11 @@ void CMainWindow::done(int result) {
     timer101_.stop();
     timer113_.stop();
     timer119_.stop();
+    if (closingHook_) {
+        std::function<void()> hook = std::move(closingHook_);
+        closingHook_ = nullptr;
+        hook();
+    }
     QDialog::done(result);
 }
 

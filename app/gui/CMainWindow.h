@@ -116,6 +116,9 @@ class CMainWindow : public QDialog {
     bool TranslucentCorners() const { return translucentCorners_; }
     const QRegion& Shape() const { return shape_; }
 
+    // Runs once when the window is about to close, before it goes from the screen.
+    void SetClosingHook(std::function<void()> hook) { closingHook_ = std::move(hook); }
+
     // Ends the window's modal run with this result; the timers stop first.
     void done(int result) override;
     void setVisible(bool visible) override;
@@ -181,6 +184,7 @@ class CMainWindow : public QDialog {
     std::function<bool()> connected_;
     UrlOpener urlOpener_;
     std::unique_ptr<UpgradeFlow> upgrade_;
+    std::function<void()> closingHook_;
 };
 
 }  // namespace kx

@@ -344,3 +344,40 @@ def journey_close_during_search(world):
     d.press("Close")
     wait_for("the program to end", lambda: d.process.poll() is not None, timeout=30)
     expect(d.process.returncode == 0, "the program ended with %d" % d.process.returncode)
+
+
+# A version server that takes the request and never answers: Close during the search ends the
+# program at once, and the program started again right after comes up with a window of its own
+# instead of handing over to a copy that is still closing.
+def journey_close_silent_server(world):
+    with open(os.path.join(world.demo, "www", ".faults"), "w") as f:
+        f.write("/KobaltrixGBA.txt mute\n")
+    d = start(world)
+    d.press(CAPTION_ONLINE)
+    field = d.find("text", "Search codes")
+    d.click(field)
+    d.type_text("a")
+    d.press(CAPTION_SEARCH)
+    wait_for("the search to ask for the version file",
+             lambda: "/KobaltrixGBA.txt" in requests_made(world), timeout=20)
+    time.sleep(1.0)
+    d.shot("search-waiting")
+    pressed = time.monotonic()
+    d.press("Close")
+    wait_for("the program to end", lambda: d.process.poll() is not None, timeout=5)
+    took = time.monotonic() - pressed
+    log("the program ended %.2f s after Close" % took)
+    expect(d.process.returncode == 0, "the program ended with %d" % d.process.returncode)
+    again = start(world)
+    again.wait_list("Games", lambda t: "Meadow Farm" in t, "the new copy's PC database",
+                    timeout=20)
+    again.step_done("started-again")
+    close_program(again)
+
+
+def requests_made(world):
+    try:
+        with open(os.path.join(world.demo, "www", ".requests")) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
