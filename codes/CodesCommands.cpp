@@ -141,6 +141,11 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
             break;
         case kCodesSourcePcDatabase:
             if (HasChecked(PcCodeDatabase)) {
+                if (!libraries.cartListRead) {
+                    effects.readCartThenRestore = ShowMessage(NamedString("ReadCartBeforeRestore"),
+                                                              MB_YESNO | MB_ICONQUESTION) == IDYES;
+                    break;
+                }
                 CopyCheckedCheats(PcCodeDatabase, libraries.cartridge);
                 effects.startCartWrite = true;
             }
@@ -159,6 +164,14 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
             break;
     }
     return effects;
+}
+
+CodesCommandEffects RunRestoreAfterRead(CodesLibraries& libraries) {
+    if (!libraries.cartListRead) {
+        ShowMessage(NamedString("RestoreNotDoneUnread"), MB_OK | MB_ICONEXCLAMATION);
+        return CodesCommandEffects{};
+    }
+    return RunTransferChecked(kCodesSourcePcDatabase, libraries);
 }
 
 CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {

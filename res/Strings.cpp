@@ -343,6 +343,13 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"AppHelpMissing", "The help pages of Kobaltrix for GBA could not be opened."},
         {"CodesBackedUpNotice", "The checked codes are backed up to your PC Database."},
         {"CodesWrittenNotice", "Your Kobaltrix holds the new code list."},
+        {"ReadCartBeforeRestore",
+         "The list of codes on your Kobaltrix has not been read yet, and writing without it "
+         "would lose the codes it holds.\n\nRead the list now, then restore the checked codes "
+         "to it?"},
+        {"RestoreNotDoneUnread",
+         "The checked codes were not restored: the list of codes could not be read from your "
+         "Kobaltrix."},
         {"SaveBackedUpNotice", "The game-save is backed up to your PC Database."},
         {"SaveRestoredNotice", "The game-save is restored to the game cartridge."},
         {"FirmwareDoneNotice", "The firmware upgrade is done."},

@@ -139,6 +139,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     codesPage_ = new CCodesPage(this);
     codesPage_->setGeometry(MainWindowSkin::PageRect());
     codesPage_->SetMainWindow(this, target_.get());
+    connect(codesPage_, &CCodesPage::SourceRequested, this,
+            [this](int source) { OnSourceButton(kCartridge + source); });
     codesPage_->hide();
     savesPage_ = new CSavesPage(this);
     savesPage_->SetMainWindow(this, target_.get());

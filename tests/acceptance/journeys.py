@@ -381,3 +381,34 @@ def requests_made(world):
             return f.read()
     except FileNotFoundError:
         return ""
+
+
+# "Restore Checked" on a fresh start, before the cartridge's list was read: the program asks to
+# read it first. No leaves everything as it was; Yes reads the list, shows it, then writes the
+# checked codes to the cartridge.
+def journey_restore_unread(world):
+    d = start(world)
+    d.wait_list("Games", lambda t: "Meadow Farm" in t, "showing the PC database", timeout=10)
+    d.toggle("Games", "Meadow Farm")
+    before = world.trace_lines()
+    d.press(CAPTION_RESTORE)
+    box = d.wait_dialog("has not been read")
+    d.answer(box, "No")
+    d.wait_idle()
+    time.sleep(1.0)
+    expect(world.trace_lines() == before, "the cartridge was asked after No")
+    expect("Meadow Farm" in d.list_texts("Games"), "the PC database is no longer shown")
+    d.step_done("declined")
+    d.press(CAPTION_RESTORE)
+    box = d.wait_dialog("has not been read")
+    d.answer(box, "Yes")
+    wait_for("the cartridge to be asked", lambda: world.trace_lines() > before, timeout=30)
+    d.wait_list("Games", lambda t: "Starfall Racer" in t and "Meadow Farm" in t,
+                "the cartridge's list with the restored game", timeout=90)
+    d.wait_idle(timeout=90)
+    d.step_done("read-then-restored")
+    close_program(d)
+    cart = world.cli_json("cart", "codes", "read")
+    names = [g["name"] for g in cart["games"]]
+    expect("Meadow Farm" in names and "Starfall Racer" in names,
+           "the cartridge holds %r" % names)
