@@ -493,13 +493,13 @@ void CMainWindow::UpdateStatisticsReadouts() {
     const bool codes = currentView_ != 2;
     const char* entries = codes ? "Cheats" : "Saves";
     statisticsReadouts_[0]->setVisible(statistics_.cartridgeDrawn);
-    statisticsReadouts_[0]->setText(JoinRows({{"Cheats", statistics_.cartridge[0]},
-                                              {"Games", statistics_.cartridge[1]},
-                                              {"Used %", statistics_.cartridge[2]}}));
-    statisticsReadouts_[1]->setText(JoinRows({{entries, statistics_.pc[0]},
-                                              {"Games", statistics_.pc[1]},
-                                              {"Disk free %", statistics_.pc[2]}}));
-    statisticsReadouts_[2]->setText(
+    statisticsReadouts_[0]->SetReadout(JoinRows({{"Cheats", statistics_.cartridge[0]},
+                                                 {"Games", statistics_.cartridge[1]},
+                                                 {"Used %", statistics_.cartridge[2]}}));
+    statisticsReadouts_[1]->SetReadout(JoinRows({{entries, statistics_.pc[0]},
+                                                 {"Games", statistics_.pc[1]},
+                                                 {"Disk free %", statistics_.pc[2]}}));
+    statisticsReadouts_[2]->SetReadout(
         JoinRows({{entries, statistics_.online[0]}, {"Games", statistics_.online[1]}}));
 }
 
@@ -802,6 +802,11 @@ void CMainWindow::changeEvent(QEvent* event) {
 }
 
 void CMainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        OpenHelp();  // from any control that leaves F1 to the window
+        event->accept();
+        return;
+    }
     // Escape and Enter belong to the pages; they never end the main window.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
         event->key() == Qt::Key_Enter) {

@@ -31,6 +31,7 @@ class CSkinButton;
 class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
+class ReadoutLabel;
 class UpgradeFlow;
 
 class CMainWindow : public QDialog {
@@ -174,7 +175,7 @@ class CMainWindow : public QDialog {
     int shownMeterLevel_ = -1;
     int activityCount_ = 0;
     StatisticsTexts statistics_;
-    QLabel* statisticsReadouts_[3] = {};
+    ReadoutLabel* statisticsReadouts_[3] = {};
     uint64_t diskFreeCodes_ = 0;
     uint64_t diskFreeSaves_ = 0;
 
