@@ -80,6 +80,7 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName(QString::number(Ctl::EntryNotes));
     notes_->setMinimumHeight(80);
+    notes_->setTabChangesFocus(true);  // Tab leaves the notes for the buttons below them
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     add_ = MakeButton("AddCode", this);
     removeSelected_ = MakeButton("RemoveSelectedCode", this);

@@ -412,3 +412,90 @@ def journey_restore_unread(world):
     names = [g["name"] for g in cart["games"]]
     expect("Meadow Farm" in names and "Starfall Racer" in names,
            "the cartridge holds %r" % names)
+
+
+# Keyboard only: rename a game (F2), edit a cheat (Enter) and delete it, with the keys a user of
+# any program would try. Enter in the game-name field moves on rather than adding a code, and
+# Enter on the delete question answers No; Tab to Yes and Enter delete.
+def journey_keyboard_edit(world):
+    d = start(world)
+    d.wait_list("Games", lambda t: "Meadow Farm" in t, "showing the PC database", timeout=10)
+    d.tab_to("list", "Games")
+    d.key("End")
+    wait_for("End selecting the last game", lambda: d.is_selected("Games", "Starfall Racer"))
+    d.key("Home")
+    wait_for("Home selecting the first game", lambda: d.is_selected("Games", "Meadow Farm"))
+    d.step_done("focus-ring-on-games")
+
+    d.key("F2")
+    rename = wait_for("the game name window", lambda: d.dialogs(), timeout=20)[0]
+    d.check_rule()
+    d.check_names(rename)
+    d.key("ctrl+a")
+    d.type_text("Meadow Farm Deluxe")
+    d.key("Return")
+    wait_for("the game name window to close", lambda: not d.dialogs(), timeout=20)
+    wait_for("the renamed game in PCDatabase.qbc",
+             lambda: "Meadow Farm Deluxe" in world.pc_database(), timeout=20)
+    d.wait_list("Games", lambda t: "Meadow Farm Deluxe" in t, "showing the new name")
+    d.step_done("renamed-by-f2")
+
+    d.tab_to("list", "Cheats")
+    d.key("Home")
+    wait_for("Max Seeds selected", lambda: d.is_selected("Cheats", "Max Seeds"))
+    d.key("Return")
+    entry = wait_for("the code entry window", lambda: d.dialogs(), timeout=20)[0]
+    d.check_rule()
+    d.check_names(entry)
+    d.key("Return")  # in the game-name field: on to the code name, no code is added
+    time.sleep(0.5)
+    expect(len(d.dialogs()) == 1, "Enter in the game name opened another window")
+    current = d.focused(entry)
+    expect(current is not None and name_of_safe(current) == "Code Name",
+           "Enter in the game name went to %r" % name_of_safe(current))
+    d.key("ctrl+a")
+    d.type_text("Seeds Forever")
+    d.tab_to("push button", "OK", root=entry)
+    d.key("space")
+    wait_for("the code entry window to close", lambda: not d.dialogs(), timeout=20)
+    wait_for("the edited cheat in PCDatabase.qbc",
+             lambda: "Seeds Forever" in world.pc_database().get("Meadow Farm Deluxe", []),
+             timeout=20)
+    d.step_done("edited-by-enter")
+
+    d.wait_list("Cheats", lambda t: "Seeds Forever" in t, "showing the edited cheat")
+    d.tab_to("list", "Cheats")
+    for _ in range(4):
+        if d.is_selected("Cheats", "Seeds Forever"):
+            break
+        d.key("Down")
+    d.key("space")
+    wait_for("Seeds Forever checked", lambda: d.is_checked("Cheats", "Seeds Forever"))
+    d.tab_to("push button", "Delete Checked")
+    d.key("space")
+    question = d.wait_dialog("delete these codes")
+    current = d.focused(question)
+    expect(current is not None and name_of_safe(current) == "No",
+           "the delete question's focus is on %r" % name_of_safe(current))
+    d.key("Return")
+    wait_for("the question to close", lambda: not d.dialogs(), timeout=20)
+    time.sleep(0.5)
+    expect("Seeds Forever" in world.pc_database().get("Meadow Farm Deluxe", []),
+           "Enter on the delete question deleted the cheat")
+    d.step_done("enter-answered-no")
+    d.tab_to("push button", "Delete Checked")
+    d.key("space")
+    question = d.wait_dialog("delete these codes")
+    d.key("Tab")
+    wait_for("the focus on Yes", lambda: name_of_safe(d.focused(question)) == "Yes", timeout=10)
+    d.key("Return")
+    wait_for("the cheat gone from PCDatabase.qbc",
+             lambda: "Seeds Forever" not in world.pc_database().get("Meadow Farm Deluxe", []),
+             timeout=20)
+    d.wait_idle()
+    d.step_done("deleted-by-keyboard")
+    close_program(d)
+
+
+def name_of_safe(accessible):
+    return kxdriver.name_of(accessible) if accessible is not None else None
