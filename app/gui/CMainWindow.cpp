@@ -220,7 +220,9 @@ void CMainWindow::setVisible(bool visible) {
         // window centred on this one would then open somewhere else.
         placed_ = true;
         if (QScreen* screen = this->screen()) {
-            move(screen->availableGeometry().center() - rect().center());
+            // Wholly on the screen; on one too small, with the title strip and Close on it.
+            const QRect area = screen->availableGeometry();
+            move(PlaceOnScreen(size(), area.center(), area));
         }
     }
     QDialog::setVisible(visible);
