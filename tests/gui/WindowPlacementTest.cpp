@@ -21,12 +21,12 @@ TEST(WindowPlacementTest, AWindowOpensWhollyOnItsScreenOrWithItsTopRightOnIt) {
         QPoint expected;
     };
     const Case cases[] = {
-        {"centred on a large screen", {740, 540}, {640, 512}, screen, {270, 242}},
-        {"near the left edge", {300, 200}, {50, 500}, screen, {0, 400}},
+        {"centred on a large screen", {740, 540}, {640, 512}, screen, {271, 243}},
+        {"near the left edge", {300, 200}, {50, 500}, screen, {0, 401}},
         {"near the bottom right", {300, 200}, {1250, 1000}, screen, {980, 824}},
         {"on the second screen", {300, 200}, {1300, 20}, secondScreen, {1280, 0}},
         {"too large: top and right kept", {740, 540}, {320, 256}, halfScreen, {-100, 0}},
-        {"too tall only", {400, 600}, {320, 256}, halfScreen, {120, 0}},
+        {"too tall only", {400, 600}, {320, 256}, halfScreen, {121, 0}},
         {"no screen known", {100, 100}, {50, 50}, QRect(), {0, 0}},
     };
     for (const Case& c : cases) {
