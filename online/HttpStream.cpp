@@ -34,9 +34,9 @@ std::string NoProxyList() {
 }
 
 // Called by libcurl while a transfer waits or moves (at least once a second); a non-zero
-// answer ends it as aborted.
+// answer ends it as aborted: the program closing, or the search on this thread cancelled.
 int AbortWhenClosing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return TransfersAborted() ? 1 : 0;
+    return TransferShouldStop() ? 1 : 0;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ bool HttpStream::Pump() {
     if (done_) {
         return false;
     }
-    if (TransfersAborted()) {
+    if (TransferShouldStop()) {
         // Without waiting for libcurl's next progress call.
         done_ = true;
         failed_ = true;

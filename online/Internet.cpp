@@ -18,6 +18,7 @@ namespace {
 std::mutex g_timeoutsLock;
 HttpTimeouts g_timeouts;
 std::atomic<bool> g_transfersAborted{false};
+thread_local const std::atomic<int32_t>* t_stopFlag = nullptr;
 
 bool HasUpNonLoopbackInterface() {
     ifaddrs* list = nullptr;
@@ -68,6 +69,14 @@ bool TransfersAborted() {
 
 void AllowTransfers() {
     g_transfersAborted = false;
+}
+
+void SetThreadStopFlag(const std::atomic<int32_t>* flag) {
+    t_stopFlag = flag;
+}
+
+bool TransferShouldStop() {
+    return g_transfersAborted.load() || (t_stopFlag != nullptr && t_stopFlag->load() != 0);
 }
 
 bool InternetConnected() {

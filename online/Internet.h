@@ -2,6 +2,7 @@
 // The program's view of the network: whether a connection exists, the version server's
 // address, and the settings every HTTP transfer shares (agent name and the four time-outs).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -44,5 +45,12 @@ void AbortAllTransfers();
 bool TransfersAborted();
 // Transfers may run again (for the tests, which abort and go on in one process).
 void AllowTransfers();
+
+// The calling thread's transfers also end as soon as this flag is raised (the online search's
+// stop flag, so that cancelling it does not wait for a silent server); null for none.
+void SetThreadStopFlag(const std::atomic<int32_t>* flag);
+// A transfer on the calling thread is to end now: every transfer is aborted, or the thread's
+// stop flag is raised.
+bool TransferShouldStop();
 
 }  // namespace kx

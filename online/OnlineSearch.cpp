@@ -557,6 +557,8 @@ void StopSearch() {
 }
 
 void SearchThreadProc(SearchRequest& request) {
+    // A stop (cancel or close) also ends the transfer the search is waiting on.
+    SetThreadStopFlag(request.stop);
     VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
     OnlineStatistics& statistics =
         request.statistics != nullptr ? *request.statistics : TheOnlineStatistics();
@@ -572,6 +574,7 @@ void SearchThreadProc(SearchRequest& request) {
     } else {
         NoteError(request, "the version file could not be read or asks for a newer program");
     }
+    SetThreadStopFlag(nullptr);
     Post(request, WM_ONLINE_SEARCH_DONE, request.lastKind.load());
 }
 

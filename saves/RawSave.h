@@ -52,10 +52,11 @@ bool RawSaveOriginFromSave(const std::string& savePath, RawSaveOrigin& origin);
 // Stores the raw image at rawPath as a new save file in SavedGamesDirectory(), added to the
 // store: its game named after the header's title (as a backup names it), its save named
 // saveName or, when that is empty, as a backup names a new save; an image taken like a stored
-// save is filed under that save's game name instead, the game the user chose it for; its notes telling where it
-// came from. A size no save memory has is refused with "RawSaveWrongSize". When the store
-// holds saves of the same game (same header) and none has this image size, "RawSaveOtherSize"
-// asks first (Yes/No). Returns true with storedPath (when given) set to the file written.
+// save is filed under that save's game name instead, the game the user chose it for; its notes
+// telling where it came from. A size no save memory has is refused with "RawSaveWrongSize". When
+// the store holds saves of the same game (same header) and none has this image size,
+// "RawSaveOtherSize" asks first (Yes/No). Returns true with storedPath (when given) set to the file
+// written.
 bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOrigin& origin,
                    const std::string& saveName, std::string* storedPath = nullptr);
 

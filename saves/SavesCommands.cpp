@@ -367,4 +367,23 @@ bool EditSaveDetails(SaveStore& store, size_t gameIndex, size_t saveIndex,
     return true;
 }
 
+int AddCompletedDownloads(SaveStore& pc, const SaveDownloadPlan& plan, size_t completed,
+                          bool cancelledByUser) {
+    SaveDownloadPlan done = plan;
+    completed = std::min(completed, plan.destinations.size());
+    done.urls.resize(std::min(completed, done.urls.size()));
+    done.destinations.resize(completed);
+    if (done.displaced.size() > completed) {
+        done.displaced.resize(completed);
+    }
+    const int added = AddDownloadedSaves(pc, done);
+    if (cancelledByUser) {
+        ShowMessage(
+            FormatText(NamedString("DownloadCancelledNotice").c_str(), static_cast<int>(completed),
+                       static_cast<int>(plan.destinations.size())),
+            MB_OK);
+    }
+    return added;
+}
+
 }  // namespace kx

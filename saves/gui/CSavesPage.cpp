@@ -304,6 +304,9 @@ void CSavesPage::DownloadChecked() {
     dialog.SetConnectivityCheck([] { return InternetAutodial() && InternetConnected(); });
     if (dialog.Run() == DownloadDialog::kOk) {
         AddDownloadedSaves(pcStore_, plan);
+    } else {
+        AddCompletedDownloads(pcStore_, plan, static_cast<size_t>(dialog.CurrentIndex()),
+                              dialog.CancelledByUser());
     }
 }
 
