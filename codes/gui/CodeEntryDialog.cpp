@@ -163,9 +163,11 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     first->setFocus(Qt::OtherFocusReason);
 
     // Enter in the name fields moves on to the next field; only in the code field does it add
-    // the code (the default button), which a name is not.
-    gameName_->installEventFilter(this);
-    codeName_->installEventFilter(this);
+    // the code (the default button), which a name is not. A view keeps Enter for its Cancel.
+    if (!viewOnly_) {
+        gameName_->installEventFilter(this);
+        codeName_->installEventFilter(this);
+    }
 }
 
 bool CodeEntryDialog::eventFilter(QObject* watched, QEvent* event) {
