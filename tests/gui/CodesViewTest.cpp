@@ -134,10 +134,8 @@ TEST_F(CodesViewTest, RestoreBeforeTheListWasReadReadsItFirstOnYes) {
     prompt_.Answer(IDYES);
     Press(CCodesPage::kTransferButton);
     EXPECT_EQ(View().CodesSource(), kCodesSourceCartridge) << "the read list is shown";
-    ASSERT_TRUE(WaitForWorker());  // the read
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow_.isEnabled(); }, 5000) ||
-                CheatNames(View().CartridgePage()->CartList()).size() == 2);
-    ASSERT_TRUE(WaitForWorker());  // the write that follows it
+    // The write starts from the read's completion, before the window takes commands again.
+    ASSERT_TRUE(WaitForWorker());
     EXPECT_EQ(Rows(View().CartridgePage()->Lists().Games()),
               (std::vector<std::string>{"Alpha", "Beta"}));
     sim.Stop();
