@@ -260,7 +260,7 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"SearchOneMatch", "1 game matches '%s'"},
         {"SearchMatches", "%d games match '%s'"},
         {"DownloadCancelledNotice",
-         "Download cancelled: %d of the %d saves came in whole and are in your PC Database; "
+         "Download cancelled: %d of the %d saves came in whole and are in your PC Database;\n"
          "nothing is left of the one that was cut short."},
         {"SearchStopping", "Stopping the search for '%s'.."},
         {"SearchCancelled", "Search for '%s' cancelled: only the %d games found so far are listed"},
@@ -352,11 +352,11 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"CodesBackedUpNotice", "The checked codes are backed up to your PC Database."},
         {"CodesWrittenNotice", "Your Kobaltrix holds the new code list."},
         {"ReadCartBeforeRestore",
-         "The list of codes on your Kobaltrix has not been read yet, and writing without it "
+         "The list of codes on your Kobaltrix has not been read yet,\nand writing without it "
          "would lose the codes it holds.\n\nRead the list now, then restore the checked codes "
          "to it?"},
         {"RestoreNotDoneUnread",
-         "The checked codes were not restored: the list of codes could not be read from your "
+         "The checked codes were not restored:\nthe list of codes could not be read from your "
          "Kobaltrix."},
         {"SaveBackedUpNotice", "The game-save is backed up to your PC Database."},
         {"SaveRestoredNotice", "The game-save is restored to the game cartridge."},
