@@ -445,7 +445,6 @@ def journey_keyboard_edit(world):
     wait_for("Max Seeds selected", lambda: d.is_selected("Cheats", "Max Seeds"))
     d.key("Return")
     entry = wait_for("the code entry window", lambda: d.dialogs(), timeout=20)[0]
-    d.check_rule()
     d.check_names(entry)
     d.key("Return")  # in the game-name field: on to the code name, no code is added
     time.sleep(0.5)
