@@ -2,26 +2,58 @@
 """Keeps the source folders in layers.
 
 Reads every #include of every C/C++ file under the source tree and fails when
-- the folders include each other in a cycle (a folder is a file's directory, so codes and
+- a file includes a header of a folder drawn above its own or beside it (the ranks are the
+  table in layers.txt beside this script; a folder is a file's directory, so codes and
   codes/gui are two folders; quoted includes name their header from the tree's root),
+- a folder with sources has no rank in the table,
+- the folders include each other in a cycle,
 - a file outside a gui/ folder includes Qt (<Q...> or <qt...>), or
 - a file outside a gui/ folder includes a header from a gui/ folder (the GUI calls the core,
   never the other way).
 Each failure names the offending includes as file:line.
 
-Usage: include_layers.py SOURCE_ROOT     (exit 0 when the layers hold, 1 otherwise)
-       include_layers.py --self-test     (checks that a cycle and a stray Qt include are caught)
+Usage: include_layers.py SOURCE_ROOT     (exit 0 when the layers hold, 1 otherwise, 2 when
+                                         SOURCE_ROOT is not a source tree or an option is wrong)
+       include_layers.py --self-test     (plants each kind of fault and checks it is caught)
 """
 
 import os
 import re
 import sys
 
-from source_tree import check_planted, main, self_test_verdict, source_files
+from source_tree import (
+    check_planted,
+    command_line_problems,
+    main,
+    self_test_verdict,
+    source_files,
+)
 
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QT = re.compile(r"^\s*#\s*include\s*<(Q|qt)")
 SHOWN_PER_STEP = 3
+LAYERS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
+
+
+def read_ranks(path=LAYERS_FILE):
+    """The layer table: folder -> rank."""
+    ranks = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words:
+                for folder in words[1:]:
+                    ranks[folder] = int(words[0])
+    return ranks
+
+
+def ranked_folder(folder, ranks):
+    """The nearest folder at or above this one that the table names, or None."""
+    while folder not in ranks:
+        if not folder:
+            return None
+        folder = os.path.dirname(folder)
+    return folder
 
 
 def is_gui(folder):
@@ -108,8 +140,29 @@ def cycles(edges):
     return found
 
 
-def check(root):
+def layer_problems(edges, ranks):
+    problems = []
+    for (a, b), wheres in sorted(edges.items()):
+        ra, rb = ranked_folder(a, ranks), ranked_folder(b, ranks)
+        for folder, ranked in ((a, ra), (b, rb)):
+            if ranked is None:
+                problems.append(f"folder {folder or '.'} has no rank in layers.txt: {wheres[0]}")
+        if ra is None or rb is None or ra == rb:
+            continue
+        if ranks[rb] > ranks[ra]:
+            kind = f"includes upwards ({ra} is rank {ranks[ra]}, {rb} is rank {ranks[rb]})"
+        elif ranks[rb] == ranks[ra]:
+            kind = f"includes sideways ({ra} and {rb} are both rank {ranks[ra]})"
+        else:
+            continue
+        for where in wheres[:SHOWN_PER_STEP]:
+            problems.append(f"{a} {kind}: {where}")
+    return problems
+
+
+def check(root, ranks=None):
     edges, problems = read_includes(root)
+    problems += layer_problems(edges, read_ranks() if ranks is None else ranks)
     for cycle in cycles(edges):
         problems.append("folders include each other in a cycle: " + " -> ".join(cycle))
         # A few includes per step; the step with the fewest is usually the one that is new.
@@ -122,21 +175,30 @@ def check(root):
     return problems
 
 
+SELF_TEST_RANKS = {"low": 0, "side": 1, "beside": 1, "high": 2, "high/gui": 3}
+
+
 def self_test():
     files = {
         "low/Low.h": '#include "high/High.h"\n',
         "high/High.h": '#include "low/Low.h"\n#include <vector>\n',
         "high/gui/Page.h": '#include <QWidget>\n#include "high/High.h"\n',
         "low/Stray.cpp": "#include <QString>\n",
-        "side/Side.h": '#include "high/gui/Page.h"\n',
+        "side/Side.h": '#include "high/gui/Page.h"\n#include "beside/Beside.h"\n',
+        "beside/Beside.h": '#include "low/Low.h"\n',
+        "lost/Lost.h": '#include "low/Low.h"\n',
     }
-    problems = check_planted(files, check)
+    problems = check_planted(files, lambda root: check(root, SELF_TEST_RANKS))
     expected = [
         "folders include each other in a cycle: high -> low -> high",
         "low/Stray.cpp:1: #include <QString>",
         "side/Side.h:1: #include \"high/gui/Page.h\"",
+        "low includes upwards (low is rank 0, high is rank 2): low/Low.h:1",
+        "side includes sideways (side and beside are both rank 1): side/Side.h:2",
+        "folder lost has no rank in layers.txt",
     ]
     missing = [e for e in expected if not any(e in p for p in problems)]
+    missing += command_line_problems(__doc__, check, self_test)
     return self_test_verdict(
         problems, missing, any("high/gui/Page.h:1" in p for p in problems)
     )
@@ -149,6 +211,6 @@ if __name__ == "__main__":
             __doc__,
             check,
             self_test,
-            "include layers hold: no folder cycle, Qt only under gui/",
+            "include layers hold: every include goes down the ranks of layers.txt, Qt only under gui/",
         )
     )
