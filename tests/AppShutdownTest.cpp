@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/Shutdown.h"
 #include "online/OnlineSearch.h"
@@ -31,6 +32,12 @@ TEST(AppShutdownTest, ClosingDuringASearchStoresThePageAndWaitsForTheSearchThrea
     MessageQueue window;
     StartOrRedirectSearch("zel", kSearchCodes, &window);
     ASSERT_TRUE(HasOnlineWorker());
+    // Closing aborts the transfer at once: close only once the search is waiting on it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (env.Server().RequestCount("/KobaltrixGBA.txt") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ShutDownProgram(2);
 
     EXPECT_FALSE(HasOnlineWorker());
