@@ -146,7 +146,7 @@ TEST(ScreenshotsTest, EveryWindowAtThisScale) {
         CMainWindow window;
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         CCheckedList* games = window.CodesPage()->PcDatabasePage()->Lists().Games();
         games->setFocus(Qt::TabFocusReason);
         shoot(&window, "codes_view_focused_list");
