@@ -533,191 +533,33 @@ void CopyAllCheats(const CodeLibrary& from, CodeLibrary& to) {
     CopyCheats(from, to, [](const CheatView&) { return true; });
 }
 
-namespace {
-
-// Names folded once into one buffer, so that sorting and searching them compare plain bytes
-// (which order exactly as CompareNoCase does).
-class FoldedNames {
-  public:
-    void Clear() {
-        folded_.clear();
-        spans_.clear();
-    }
-    void Add(std::string_view name) {
-        FoldName(name, scratch_);
-        spans_.emplace_back(static_cast<uint32_t>(folded_.size()),
-                            static_cast<uint32_t>(scratch_.size()));
-        folded_.append(scratch_);
-    }
-    std::string_view Key(uint32_t i) const {
-        return std::string_view(folded_).substr(spans_[i].first, spans_[i].second);
-    }
-    // The positions of the names ordered by folded name, then position.
-    void Order(std::vector<uint32_t>& order) const {
-        order.resize(spans_.size());
-        for (uint32_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint32_t a, uint32_t b) { return Key(a) < Key(b); });
-    }
-
-  private:
-    std::string folded_;
-    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // of each name in folded_
-    std::string scratch_;
-};
-
-// RemoveCheat's view of one game during DeleteCheckedCheats: its cheats ordered by folded name,
-// then position, so that the cheats of one name form a run whose last live entry is the one
-// RemoveCheat would take. Removing always takes that last entry, so each run shrinks from its
-// end like a stack. One object serves game after game.
-class RemovalStacks {
-  public:
-    void Reset(GameView game) {
-        size_t count = game.CheatCount();
-        names_.Clear();
-        for (size_t i = 0; i < count; ++i) {
-            names_.Add(game.CheatAt(i).Name());
-        }
-        names_.Order(order_);
-        end_.assign(count, kUntouched);
-        removed_.assign(count, 0);
-        live_ = count;
-    }
-
-    // The position of the cheat RemoveCheat would remove for this name, now marked removed;
-    // false when the game holds no live cheat of that name.
-    bool TakeLast(std::string_view name, uint32_t& position) {
-        FoldName(name, scratch_);
-        std::string_view key = scratch_;
-        auto first =
-            std::lower_bound(order_.begin(), order_.end(), key,
-                             [&](uint32_t a, std::string_view b) { return names_.Key(a) < b; });
-        if (first == order_.end() || names_.Key(*first) != key) {
-            return false;
-        }
-        size_t lo = static_cast<size_t>(first - order_.begin());
-        size_t top = end_[lo];
-        if (top == kUntouched) {
-            top = lo;
-            while (top < order_.size() && names_.Key(order_[top]) == key) {
-                ++top;
-            }
-        }
-        if (top == lo) {
-            return false;
-        }
-        position = order_[top - 1];
-        end_[lo] = static_cast<uint32_t>(top - 1);
-        removed_[position] = 1;
-        --live_;
-        return true;
-    }
-
-    size_t Live() const { return live_; }
-    const std::vector<char>& Removed() const { return removed_; }
-
-  private:
-    static constexpr uint32_t kUntouched = UINT32_MAX;
-    FoldedNames names_;
-    std::string scratch_;
-    std::vector<uint32_t> order_;
-    std::vector<uint32_t> end_;  // per run start: one past its last live entry
-    std::vector<char> removed_;
-    size_t live_ = 0;
-};
-
-// The library's games grouped by folded name: each group's members in library order.
-std::vector<std::vector<uint32_t>> GamesByFoldedName(const CodeLibrary& library) {
-    FoldedNames names;
-    for (size_t g = 0; g < library.GameCount(); ++g) {
-        names.Add(library.Game(g).Name());
-    }
-    std::vector<uint32_t> order;
-    names.Order(order);
-    std::vector<std::vector<uint32_t>> groups;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || names.Key(order[i]) != names.Key(order[i - 1])) {
-            groups.emplace_back();
-        }
-        groups.back().push_back(order[i]);
-    }
-    return groups;
-}
-
-void KeepUnremoved(GameRecord& game, const std::vector<char>& removed) {
-    std::vector<CheatRecord>& cheats = game.cheats;
-    size_t kept = 0;
-    for (size_t i = 0; i < cheats.size(); ++i) {
-        if (!removed[i]) {
-            cheats[kept++] = cheats[i];
-        }
-    }
-    if (kept != cheats.size()) {
-        cheats.erase(cheats.begin() + static_cast<std::ptrdiff_t>(kept), cheats.end());
-        game.cache.index.reset();
-    }
-}
-
-}  // namespace
-
 void DeleteCheckedCheats(CodeLibrary& library) {
-    // The result is exactly that of collecting (game name, cheat name) of every checked cheat and
-    // calling RemoveCheat for each in turn, without its scans: RemoveCheat reaches only the first
-    // remaining game of a name (ignoring case), so games are taken by groups of one folded name,
-    // and within a game the cheat it removes is found through RemovalStacks.
-    std::vector<GameRecord>& games = library.games_;
+    // Each ticked cheat is taken out itself, never looked up again by its names: after a
+    // case-only rename two games' names fold alike, and a lookup by names would reach the first
+    // of them, missing the ticked cheat or taking another one of the same name. A game is
+    // removed only when this emptied it; one that held no cheats before was not asked about.
     auto isChecked = [](const CheatRecord& cheat) { return cheat.checked == 1; };
-    bool anyChecked = std::any_of(games.begin(), games.end(), [&](const GameRecord& game) {
-        return std::any_of(game.cheats.begin(), game.cheats.end(), isChecked);
-    });
-    if (anyChecked) {
-        std::vector<char> gameRemoved(games.size(), 0);
-        RemovalStacks stacks;
-        std::vector<std::string_view> names;  // a group's checked cheats' names, in library order
-        for (const std::vector<uint32_t>& members : GamesByFoldedName(library)) {
-            names.clear();
-            for (uint32_t g : members) {
-                for (const CheatRecord& cheat : games[g].cheats) {
-                    if (isChecked(cheat)) {
-                        names.push_back(library.Text(cheat.name));
-                    }
-                }
-            }
-            size_t current = 0;  // the group's first remaining game
-            bool started = false;
-            for (std::string_view name : names) {
-                if (current == members.size()) {
-                    break;  // no game of this name is left
-                }
-                if (!started) {
-                    stacks.Reset(library.Game(members[current]));
-                    started = true;
-                }
-                uint32_t position = 0;
-                bool wasOnly = stacks.Live() == 1;
-                if (stacks.TakeLast(name, position) && wasOnly) {
-                    gameRemoved[members[current]] = 1;
-                    ++current;
-                    started = false;
-                }
-            }
-            if (started) {
-                KeepUnremoved(games[members[current]], stacks.Removed());
-            }
+    std::vector<GameRecord>& games = library.games_;
+    std::vector<char> emptied(games.size(), 0);
+    for (size_t g = 0; g < games.size(); ++g) {
+        std::vector<CheatRecord>& cheats = games[g].cheats;
+        const size_t before = cheats.size();
+        std::erase_if(cheats, isChecked);
+        if (cheats.size() != before) {
+            games[g].cache.index.reset();
+            emptied[g] = cheats.empty() ? 1 : 0;
         }
-        size_t kept = 0;
-        for (size_t g = 0; g < games.size(); ++g) {
-            if (!gameRemoved[g]) {
-                if (kept != g) {
-                    games[kept] = std::move(games[g]);
-                }
-                ++kept;
-            }
-        }
-        games.erase(games.begin() + static_cast<std::ptrdiff_t>(kept), games.end());
     }
+    size_t kept = 0;
+    for (size_t g = 0; g < games.size(); ++g) {
+        if (!emptied[g]) {
+            if (kept != g) {
+                games[kept] = std::move(games[g]);
+            }
+            ++kept;
+        }
+    }
+    games.erase(games.begin() + static_cast<std::ptrdiff_t>(kept), games.end());
     for (GameRecord& game : games) {
         game.checkState = 0;
     }

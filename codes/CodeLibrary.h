@@ -273,7 +273,7 @@ class CodeLibrary {
 void CopyCheckedCheats(const CodeLibrary& from, CodeLibrary& to);
 void CopyAllCheats(const CodeLibrary& from, CodeLibrary& to);
 
-// Removes every checked cheat by its names and clears the remaining games' check states.
+// Removes exactly the checked cheats (and a game this empties); clears the games' check states.
 void DeleteCheckedCheats(CodeLibrary& library);
 
 // The code-line rule: lower-cased and trimmed of " \n\r\t", the text must be exactly 8 digits of

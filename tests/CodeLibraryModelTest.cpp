@@ -71,20 +71,18 @@ void ModelRemove(Games& games, const std::string& gameName, const std::string& c
 }
 
 void ModelDeleteChecked(Games& games) {
-    std::vector<std::pair<std::string, std::string>> doomed;
-    for (const CodeGame& game : games) {
-        for (const Cheat& cheat : game.cheats) {
-            if (cheat.checked == 1) {
-                doomed.emplace_back(game.name, cheat.name);
-            }
-        }
-    }
-    for (const auto& [game, cheat] : doomed) {
-        ModelRemove(games, game, cheat);
-    }
+    // The ticked cheats themselves go, whatever other cheats share their names.
+    Games kept;
     for (CodeGame& game : games) {
+        const size_t before = game.cheats.size();
+        std::erase_if(game.cheats, [](const Cheat& cheat) { return cheat.checked == 1; });
+        if (game.cheats.empty() && before != 0) {
+            continue;
+        }
         game.checkState = 0;
+        kept.push_back(std::move(game));
     }
+    games = std::move(kept);
 }
 
 void ModelCopy(const Games& from, Games& to, bool checkedOnly) {

@@ -349,21 +349,21 @@ TEST(CodeLibraryTest, CopiesAddThroughAddCheatAndLeaveTheSourceAlone) {
     EXPECT_EQ(from.Games(), before.Games());
 }
 
-TEST(CodeLibraryTest, DeleteCheckedCheatsRemovesByNameAndClearsStates) {
+TEST(CodeLibraryTest, DeleteCheckedCheatsRemovesTheTickedCheatsAndClearsStates) {
     CodeLibrary library;
     library.AddCheat("Game", MakeCheat("Same", {"11111111"}));
     library.AddCheat("Game", MakeCheat("Keep"));
     library.AddCheat("Game", MakeCheat("Same", {"22222222"}));
     library.AddCheat("Alone", MakeCheat("Only"));
-    library.SetCheatChecked(0, 0, 1);  // the later "Same" is the one removed
+    library.SetCheatChecked(0, 0, 1);  // the first "Same" is ticked, so it is the one that goes
     library.SetCheckState(0, 2);
     library.SetCheatChecked(1, 0, 1);
 
     DeleteCheckedCheats(library);
     EXPECT_EQ(GameNames(library), std::vector<std::string>{"Game"});
     ASSERT_EQ(library.Games()[0].cheats.size(), 2u);
-    EXPECT_EQ(library.Games()[0].cheats[0].codes[0], "11111111");
-    EXPECT_EQ(library.Games()[0].cheats[1].name, "Keep");
+    EXPECT_EQ(library.Games()[0].cheats[0].name, "Keep");
+    EXPECT_EQ(library.Games()[0].cheats[1].codes[0], "22222222");
     EXPECT_EQ(library.Games()[0].checkState, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "res/Strings.h"
 #include "tests/support/FakeMailProgram.h"
+#include "tests/support/FileWrites.h"
 #include "tests/support/ScriptedInteraction.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using test::EnvGuard;
 using test::FakeMailProgram;
+using test::FileWrites;
 using test::OptionValue;
 using test::OptionValues;
 using test::ReadFileOrEmpty;
@@ -278,6 +280,56 @@ TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
     online_ = SampleLibrary();
     EXPECT_EQ(RunDeleteChecked(kCodesSourceOnline, libraries_), CodesCommandEffects{});
     EXPECT_EQ(Names(online_), Names(SampleLibrary()));
+}
+
+TEST_F(CodesCommandsTest, DeleteAfterACaseOnlyRenameTakesExactlyTheTickedCheat) {
+    // "Bee" renamed "APPLE" beside "apple": both names fold alike. Whether "apple" holds no "Fly"
+    // or a "Fly" of its own, only the ticked "APPLE: Fly" goes.
+    struct Case {
+        int source;
+        bool appleHasFly;
+    };
+    const std::vector<Case> cases = {{kCodesSourcePcDatabase, false},
+                                     {kCodesSourcePcDatabase, true},
+                                     {kCodesSourceCartridge, false},
+                                     {kCodesSourceCartridge, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source * 10 + (c.appleHasFly ? 1 : 0));
+        CodeLibrary apple;  // what must be left: "apple" as it was
+        apple.AddCheat("apple", MakeCheat("Jump", "00000001"));
+        if (c.appleHasFly) {
+            apple.AddCheat("apple", MakeCheat("Fly", "00000002"));
+        }
+        PcCodeDatabase = CodeLibrary();
+        cartridge_ = CodeLibrary();
+        CodeLibrary& target = c.source == kCodesSourcePcDatabase ? PcCodeDatabase : cartridge_;
+        target = apple;
+        target.AddCheat("Bee", MakeCheat("Fly", "00000003"));
+        interaction_.AnswerGameName(std::string("APPLE"));
+        ASSERT_TRUE(AskRenameGame(target, 1));
+        target.SortGames();  // the page's refresh: "apple", then "APPLE"
+        ASSERT_EQ(target.Game(1).Name(), "APPLE");
+        SetGameCheckState(target, 1, 1);
+        std::remove(DatabaseFile().c_str());
+        FileWrites writes(DatabaseFile());
+        ScriptedPrompt prompt;
+        prompt.Answer(IDYES);
+
+        const CodesCommandEffects effects = RunDeleteChecked(c.source, libraries_);
+        ASSERT_EQ(prompt.Count(), 1u);
+        EXPECT_NE(prompt.Shown()[0].text.find("1 code in 1 game:\n    APPLE: Fly"),
+                  std::string::npos);
+        EXPECT_EQ(target.Games(), apple.Games());
+        if (c.source == kCodesSourcePcDatabase) {
+            EXPECT_EQ(writes.Count(), 1);
+            EXPECT_EQ(ReadFileOrEmpty(DatabaseFile()),
+                      WriteCodeFileBytes(apple, CodeFileLayout::Current));
+            EXPECT_TRUE(effects.refreshPcDatabasePage);
+        } else {
+            EXPECT_EQ(writes.Count(), 0);  // the cartridge's list goes to the cartridge alone
+            EXPECT_TRUE(effects.refreshCartridgePage && effects.startCartWrite);
+        }
+    }
 }
 
 TEST_F(CodesCommandsTest, SendByMailAttachesTheCurrentLayoutWhateverTheRememberedName) {

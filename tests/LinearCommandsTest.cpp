@@ -16,27 +16,25 @@
 namespace kx {
 namespace {
 
-// "Delete Checked" by its definition: every checked cheat's (game, cheat) names collected in
-// library order, then RemoveCheat for each pair, then every game's state cleared.
-void DeleteCheckedByNames(CodeLibrary& library) {
-    std::vector<std::pair<std::string, std::string>> doomed;
-    for (const CodeGame& game : library.Games()) {
-        for (const Cheat& cheat : game.cheats) {
-            if (cheat.checked == 1) {
-                doomed.emplace_back(game.name, cheat.name);
-            }
+// "Delete Checked" by its definition: every ticked cheat taken out where it stands, a game it
+// empties with it, then every game's state cleared.
+void DeleteTickedOnes(CodeLibrary& library) {
+    std::vector<CodeGame> games = library.Games();
+    std::vector<CodeGame> kept;
+    for (CodeGame& game : games) {
+        const size_t before = game.cheats.size();
+        std::erase_if(game.cheats, [](const Cheat& cheat) { return cheat.checked == 1; });
+        if (game.cheats.empty() && before != 0) {
+            continue;
         }
+        game.checkState = 0;
+        kept.push_back(std::move(game));
     }
-    for (const auto& [gameName, cheatName] : doomed) {
-        library.RemoveCheat(gameName, cheatName);
-    }
-    for (size_t g = 0; g < library.GameCount(); ++g) {
-        library.SetCheckState(g, 0);
-    }
+    library = CodeLibrary(kept);
 }
 
-// Few distinct names, spelled in several cases, so that names repeat within games, games repeat
-// after in-place renames, and RemoveCheat's by-name rule matters.
+// Few distinct names, spelled in several cases, so that names repeat within games and games
+// repeat after in-place renames: a removal by names would then miss or take the wrong cheat.
 std::string Spelling(std::mt19937& random, const std::vector<std::string>& stems) {
     std::string name = stems[random() % stems.size()];
     for (char& c : name) {
@@ -72,12 +70,12 @@ CodeLibrary RandomLibrary(std::mt19937& random) {
     return CodeLibrary(library);
 }
 
-TEST(LinearCommandsTest, DeleteCheckedCheatsRemovesWhatRemovingByNamesWould) {
+TEST(LinearCommandsTest, DeleteCheckedCheatsRemovesExactlyTheTickedOnes) {
     std::mt19937 random(2024);
     for (int round = 0; round < 20000; ++round) {
         CodeLibrary library = RandomLibrary(random);
         CodeLibrary expected = library;
-        DeleteCheckedByNames(expected);
+        DeleteTickedOnes(expected);
         DeleteCheckedCheats(library);
         ASSERT_EQ(library.Games(), expected.Games()) << "round " << round;
     }

@@ -41,6 +41,7 @@
 #include "platform/Settings.h"
 #include "res/BitmapIds.h"
 #include "res/Constants.h"
+#include "res/SoundIds.h"
 #include "res/Strings.h"
 #include "saves/gui/CPropPageSavesOnline.h"
 #include "saves/gui/CSavesPage.h"
@@ -51,6 +52,7 @@
 #include "ui/gui/FramelessDrag.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/QtMessageTarget.h"
+#include "ui/gui/QtSoundOutput.h"
 #include "ui/gui/ReadoutLabel.h"
 #include "ui/gui/RoundedRegion.h"
 #include "ui/gui/Skin.h"
@@ -95,7 +97,8 @@ QString JoinRows(std::initializer_list<std::pair<const char*, std::string>> rows
 CMainWindow::CMainWindow(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
       target_(QtMessageTarget::Create(this)),
-      upgrade_(std::make_unique<UpgradeFlow>(this)) {
+      upgrade_(std::make_unique<UpgradeFlow>(this)),
+      sound_(std::make_unique<QtSoundOutput>()) {
     setWindowTitle(FromCore(LoadString(Str::ProgramName)));
     setObjectName("KobaltrixGBA");
     setAcceptDrops(true);
@@ -208,6 +211,10 @@ int CMainWindow::Highlighted(int id) const {
     return button == nullptr ? 0 : button->State();
 }
 
+void CMainWindow::SetSoundOutput(std::unique_ptr<SoundOutput> output) {
+    sound_ = std::move(output);
+}
+
 void CMainWindow::SetOpenedFile(const std::string& path) {
     openedFile_ = path;
     fileGiven_ = true;
@@ -253,6 +260,9 @@ void CMainWindow::Initialise() {
         fileGiven_ = false;
         HandleOpenedFile(openedFile_);
     }
+    // A greeting only: it plays on while the start goes on, and where there is no audio output
+    // nothing is heard and nothing said.
+    PlaySound(*sound_, Snd::StartUp);
     // Both views' figures measure the disk of the program folder once.
     diskFreeCodes_ = DiskFreeBytes(ProgramDirectory);
     diskFreeSaves_ = DiskFreeBytes(ProgramDirectory);

@@ -32,6 +32,7 @@ class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
 class ReadoutLabel;
+class SoundOutput;
 class UpgradeFlow;
 
 class CMainWindow : public QDialog {
@@ -99,6 +100,8 @@ class CMainWindow : public QDialog {
         connected_ = std::move(connected);
     }
     void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    // Where the start-up sound plays (the computer's audio output unless a test gives another).
+    void SetSoundOutput(std::unique_ptr<SoundOutput> output);
 
     // What the tests look at.
     CSkinButton* Button(int id) const;
@@ -186,6 +189,7 @@ class CMainWindow : public QDialog {
     UrlOpener urlOpener_;
     std::unique_ptr<UpgradeFlow> upgrade_;
     std::function<void()> closingHook_;
+    std::unique_ptr<SoundOutput> sound_;
 };
 
 }  // namespace kx

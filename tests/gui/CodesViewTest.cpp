@@ -17,6 +17,7 @@
 #include "tests/gui/CodesViewFixture.h"
 #include "tests/support/CartSim.h"
 #include "tests/support/FakeMailProgram.h"
+#include "tests/support/FileWrites.h"
 #include "tests/support/OnlineResults.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
@@ -30,6 +31,7 @@ using test::CartSim;
 using test::CartWith;
 using test::CheatNames;
 using test::Checks;
+using test::FileWrites;
 using test::MakeCheat;
 using test::ReadFileOrEmpty;
 using test::Rows;
@@ -199,6 +201,50 @@ TEST_F(CodesViewTest, DeleteAsksAndActsOnlyOnYes) {
     sim.Stop();
     EXPECT_EQ(CheatNames(sim.State().games), std::vector<std::string>{"Alpha/Lives"});
     EXPECT_EQ(CheatNames(DatabaseOnDisk()), std::vector<std::string>{"Beta/Jump"});
+}
+
+TEST_F(CodesViewTest, DeleteAfterACaseOnlyRenameTakesTheTickedCheatOnBothSources) {
+    // "Bee" renamed "APPLE" beside "apple"; "APPLE: Fly" ticked and deleted.
+    CartState state = CartWith({{"apple", {"Jump"}}, {"Bee", {"Fly"}}});
+    CartSim sim({}, &state);
+    PcCodeDatabase.AddCheat("apple", MakeCheat("Jump", {"00000001"}));
+    PcCodeDatabase.AddCheat("Bee", MakeCheat("Fly", {"00000002"}));
+    CodeLibrary apple;
+    apple.AddCheat("apple", MakeCheat("Jump", {"00000001"}));
+
+    View();
+    CCheckedList* games = View().PcDatabasePage()->Lists().Games();
+    interaction_.AnswerGameName(std::string("APPLE"));
+    DoubleClickRow(games, 1);
+    ASSERT_EQ(Rows(games), (std::vector<std::string>{"apple", "APPLE"}));
+    ClickBox(games, 1);
+    FileWrites writes(DatabaseFile());
+    prompt_.Answer(IDYES);
+    Press(CCodesPage::kDeleteButton);
+    EXPECT_EQ(prompt_.Texts(),
+              std::vector<std::string>{LoadString(265) + "\n\n1 code in 1 game:\n    APPLE: Fly"});
+    EXPECT_EQ(Rows(games), std::vector<std::string>{"apple"});
+    EXPECT_EQ(writes.Count(), 1);
+    EXPECT_EQ(ReadFileOrEmpty(DatabaseFile()), WriteCodeFileBytes(apple, CodeFileLayout::Current));
+
+    // The cartridge: the rename is written, then the delete once more.
+    Show(kCodesSourceCartridge);
+    games = View().CartridgePage()->Lists().Games();
+    interaction_.AnswerGameName(std::string("APPLE"));
+    DoubleClickRow(games, 1);
+    ASSERT_TRUE(WaitForWorker());
+    ASSERT_EQ(Rows(games), (std::vector<std::string>{"apple", "APPLE"}));
+    ClickBox(games, 1);
+    prompt_.Clear();
+    prompt_.Answer(IDYES);
+    Press(CCodesPage::kDeleteButton);
+    ASSERT_TRUE(WaitForWorker());
+    EXPECT_EQ(prompt_.Texts(),
+              std::vector<std::string>{LoadString(264) + "\n\n1 code in 1 game:\n    APPLE: Fly"});
+    EXPECT_EQ(Rows(games), std::vector<std::string>{"apple"});
+    sim.Stop();
+    EXPECT_EQ(CheatNames(sim.State().games), std::vector<std::string>{"apple/Jump"});
+    EXPECT_EQ(writes.Count(), 1);  // the cartridge's delete leaves the PC database alone
 }
 
 TEST_F(CodesViewTest, ManualEntryOnBothSources) {

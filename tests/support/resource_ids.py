@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Keeps resource numbers behind their names.
 
-Every string, bitmap and control number is named once in res/ (Str::, Bmp::, Ctl::). This reads
-every C/C++ file outside tests/ and fails where a function that takes such a number is handed a
-bare integer literal instead of the name (LoadString(261) rather than Str::CantReadCodeFile).
+Every string, bitmap, control and sound number is named once in res/ (Str::, Bmp::, Ctl::,
+Snd::). This reads every C/C++ file outside tests/ and fails where a function that takes such a
+number is handed a bare integer literal instead of the name (LoadString(261) rather than
+Str::CantReadCodeFile).
 Each failure names the call as file:line.
 
 Usage: resource_ids.py SOURCE_ROOT     (exit 0 when every resource number is named, 1 otherwise)
@@ -44,6 +45,8 @@ RESOURCE_ARGUMENTS = {
     "BeginWorker": (0,),
     "DeleteCheatsQuestion": (0,),
     "Picture": (0,),
+    "PlaySound": (1,),
+    "SoundResource": (0,),
 }
 
 CALL = re.compile(
