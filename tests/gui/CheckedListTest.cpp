@@ -231,6 +231,7 @@ TEST_F(CheckedListTest, TheFocusedListShowsTheSkinsRing) {
     QWidget other(parent_.get());
     other.setFocusPolicy(Qt::StrongFocus);
     other.setGeometry(250, 10, 20, 20);
+    other.show();
     parent_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(parent_.get()));
     other.setFocus();

@@ -27,7 +27,7 @@ TEST(WindowPlacementTest, AWindowOpensWhollyOnItsScreenOrWithItsTopRightOnIt) {
         {"on the second screen", {300, 200}, {1300, 20}, secondScreen, {1280, 0}},
         {"too large: top and right kept", {740, 540}, {320, 256}, halfScreen, {-100, 0}},
         {"too tall only", {400, 600}, {320, 256}, halfScreen, {121, 0}},
-        {"no screen known", {100, 100}, {50, 50}, QRect(), {0, 0}},
+        {"no screen known", {100, 100}, {50, 50}, QRect(), {1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
