@@ -369,6 +369,11 @@ void SearchQueries(SearchRequest& request, const VersionInfo& info, OdbcConnecti
 }
 
 void DatabaseReadFailed(SearchRequest& request) {
+    if (TransferShouldStop()) {
+        // Cut short by a cancel or the program closing: nothing went wrong to tell about.
+        NoteError(request, "stopped");
+        return;
+    }
     ShowMessage(NamedString("ErrorOpeningDatabase"));
     NoteError(request, NamedString("ErrorOpeningDatabase"));
 }
