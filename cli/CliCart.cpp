@@ -262,9 +262,36 @@ int BackUpCartSave(const CliArgs& args) {
     return PrintStoredPath(stored, args.json);
 }
 
+// What a restore ended with, for the lines (or the JSON object) it prints.
+void PrintRestore(const std::string& kept, bool backupFirst, RestoreCheck check, bool json) {
+    if (json) {
+        JsonWriter out;
+        out.BeginObject().Key("keptBackup");
+        if (kept.empty()) {
+            out.Null();
+        } else {
+            out.Path(kept);
+        }
+        if (check == RestoreCheck::Matched) {
+            out.Key("verified").Bool(true);
+        }
+        out.EndObject();
+        PrintJson(out.Text());
+        return;
+    }
+    if (!kept.empty()) {
+        std::printf("kept backup: %s\n", kept.c_str());
+    } else if (backupFirst) {
+        std::printf("kept backup: none (the game cartridge held no save)\n");
+    }
+    if (check == RestoreCheck::Matched) {
+        std::printf("verified: the save read back equals the one written\n");
+    }
+}
+
 int RestoreCartSave(const CliArgs& args) {
     if (args.words.size() != 3) {
-        return UsageError("usage: cart save restore FILE");
+        return UsageError("usage: cart save restore FILE [--no-backup-first] [--verify]");
     }
     if (!LoadProgramSettings()) {
         return kExitFailed;
@@ -275,8 +302,13 @@ int RestoreCartSave(const CliArgs& args) {
     if (store.games.empty()) {
         return kExitFailed;  // the reader has shown why
     }
+    // The cartridge's current save is kept in the configured store, as a backup keeps it.
+    SaveStore keep;
+    keep.LoadDirectory(PcSaveStorePattern());
     CoreMessages core;
     bool restored = false;
+    std::string kept;
+    RestoreCheck check = RestoreCheck::NotDone;
     MessageQueue notify;
     SaveRestoreParams params;
     params.notify = &notify;
@@ -284,14 +316,37 @@ int RestoreCartSave(const CliArgs& args) {
     params.saveIndex = 0;
     params.store = &store;
     params.restored = &restored;
+    params.backupFirst = !args.HasFlag("--no-backup-first");
+    params.keepStore = &keep;
+    params.keptBackup = &kept;
+    params.verify = args.HasFlag("--verify");
+    params.check = &check;
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     params.progress = &progress;
     std::thread worker = StartSaveRestore(params);
     AwaitCompletion(notify, WM_WORKER_DONE, worker);
     progress.Finish();
-    if (!restored) {
-        return CartCommandFailed(core, "the save was not restored", "the question was answered No");
+    if (!restored || (params.verify && check != RestoreCheck::Matched)) {
+        int status = restored ? kExitFailed  // the core's message says how it differed
+                              : CartCommandFailed(core, "the save was not restored",
+                                                  "the question was answered No");
+        if (!kept.empty()) {
+            std::fprintf(stderr, "kobaltrix-cli: the previous save was kept as %s\n", kept.c_str());
+        }
+        if (args.json) {
+            // The failure, with what the command had done before it.
+            JsonWriter out;
+            out.BeginObject().Key("error").Utf8(FailureReason()).Key("keptBackup");
+            kept.empty() ? out.Null() : out.Path(kept);
+            if (params.verify && restored) {
+                out.Key("verified").Bool(false);
+            }
+            out.EndObject();
+            PrintJson(out.Text());
+        }
+        return status;
     }
+    PrintRestore(kept, params.backupFirst, check, args.json);
     return kExitOk;
 }
 
@@ -339,7 +394,8 @@ int RunCartSave(const CliArgs& args) {
     if (args.words.size() >= 2 && args.words[1] == "restore") {
         return RestoreCartSave(args);
     }
-    return UsageError("usage: cart save backup | cart save restore FILE");
+    return UsageError(
+        "usage: cart save backup | cart save restore FILE [--no-backup-first] [--verify]");
 }
 
 int RunCartFirmware(const CliArgs& args) {

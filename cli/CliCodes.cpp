@@ -1,9 +1,11 @@
 #include "cli/CliCodes.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/Cli.h"
+#include "codes/ChtFile.h"
 #include "codes/CodeFile.h"
 #include "platform/Win1252.h"
 
@@ -31,15 +33,76 @@ int ShowCodes(const CliArgs& args) {
     return kExitOk;
 }
 
+// The library's game a .cht file is written for: the one game, or the one --game names.
+std::optional<size_t> ChtGameOf(const CodeLibrary& library,
+                                const std::optional<std::string>& game) {
+    if (!game) {
+        if (library.GameCount() == 1) {
+            return 0;
+        }
+        CommandFailed(library.Empty() ? "the file holds no cheats to write"
+                                      : "a .cht file holds one game: name it with --game NAME");
+        return std::nullopt;
+    }
+    for (size_t g = 0; g < library.GameCount(); ++g) {
+        if (EqualsNoCase(library.Game(g).Name(), *game)) {
+            return g;
+        }
+    }
+    CommandFailed("no game named '" + Utf8From1252(*game) + "' in the file");
+    return std::nullopt;
+}
+
+int PrintLeftOut(const std::string& path, const std::vector<ChtLeftOut>& leftOut, bool json) {
+    std::string text = ChtLeftOutText(path, leftOut);
+    std::fprintf(stderr, "kobaltrix-cli: %s", Utf8From1252(text).c_str());
+    std::string reason = std::to_string(leftOut.size()) + " of the file's cheats " +
+                         (leftOut.size() == 1 ? "was" : "were") + " left out";
+    if (json) {
+        JsonWriter out;
+        out.BeginObject().Key("error").Utf8(reason).Key("leftOut").BeginArray();
+        for (const ChtLeftOut& cheat : leftOut) {
+            out.BeginObject().Key("index").Unsigned(cheat.index);
+            out.Key("desc").String(cheat.desc).EndObject();
+        }
+        out.EndArray().EndObject();
+        PrintJson(out.Text());
+    }
+    return FailedAfterMessage(reason);
+}
+
 int ConvertCodes(const CliArgs& args) {
     if (args.words.size() != 3) {
-        return UsageError("usage: codes convert IN OUT");
+        return UsageError("usage: codes convert IN OUT [--game NAME]");
+    }
+    const std::string& in = args.words[1];
+    const std::string& out = args.words[2];
+    std::optional<std::string> game;
+    if (std::optional<std::string> given = args.Value("--game")) {
+        std::string converted;
+        if (!ArgumentTo1252(*given, "FieldGameName", &converted)) {
+            return kExitFailed;
+        }
+        if (converted.empty()) {
+            return UsageError("--game needs a name");
+        }
+        game = converted;
     }
     CodeLibrary library;
-    if (!LoadCodeFile(library, args.words[1]) || !SaveCodeFile(library, args.words[2])) {
+    std::vector<ChtLeftOut> leftOut;
+    if (IsChtPath(in) ? !LoadChtFile(library, in, game ? *game : ChtGameNameOf(in), leftOut)
+                      : !LoadCodeFile(library, in)) {
         return kExitFailed;
     }
-    return kExitOk;
+    if (IsChtPath(out)) {
+        std::optional<size_t> written = ChtGameOf(library, IsChtPath(in) ? std::nullopt : game);
+        if (!written || !SaveChtFile(library, *written, out)) {
+            return kExitFailed;
+        }
+    } else if (!SaveCodeFile(library, out)) {
+        return kExitFailed;
+    }
+    return leftOut.empty() ? kExitOk : PrintLeftOut(in, leftOut, args.json);
 }
 
 }  // namespace
@@ -87,7 +150,7 @@ void WriteCodeLibraryJson(JsonWriter& json, const CodeLibrary& library) {
 
 int RunCodesCommand(const CliArgs& args) {
     if (args.words.empty()) {
-        return UsageError("usage: codes show FILE | codes convert IN OUT");
+        return UsageError("usage: codes show FILE | codes convert IN OUT [--game NAME]");
     }
     const std::string& command = args.words[0];
     if (command == "show") {

@@ -104,11 +104,61 @@ int ImportSave(const std::string& path, bool json) {
     return PrintStoredPath(stored, json);
 }
 
-int ExportRaw(const CliArgs& args) {
-    if (args.words.size() != 3) {
-        return UsageError("usage: saves export-raw FILE.qbs OUT.sav");
+// Every save of the configured store, one raw image each, into the folder.
+int ExportAllRaw(const std::string& folder, const RawSaveOptions& options, bool json) {
+    if (!LoadProgramSettings()) {
+        return FailedAfterMessage("the settings could not be read");
     }
-    return ExportRawSave(args.words[1], args.words[2]) ? kExitOk : kExitFailed;
+    if (!IsDirectory(folder) && !MakeDirectories(folder)) {
+        return CommandFailed("the folder '" + folder + "' could not be made");
+    }
+    SaveStore& store = PcSaveStore();
+    store.LoadDirectory(PcSaveStorePattern());
+    for (SaveGame& game : store.games) {
+        for (SaveEntry& save : game.saves) {
+            save.checked = 1;
+        }
+    }
+    std::vector<std::string> files = ExportCheckedRawSaves(store, folder, options);
+    size_t left = static_cast<size_t>(store.SaveCount()) - files.size();
+    if (json) {
+        JsonWriter out;
+        out.BeginObject();
+        if (left > 0) {
+            out.Key("error").Utf8(std::to_string(left) + " saves were not written");
+        }
+        out.Key("files").BeginArray();
+        for (const std::string& file : files) {
+            out.Path(file);
+        }
+        out.EndArray().EndObject();
+        PrintJson(out.Text());
+    } else {
+        for (const std::string& file : files) {
+            std::printf("%s\n", file.c_str());
+        }
+    }
+    if (left > 0) {
+        return FailedAfterMessage(std::to_string(left) + " saves were not written");
+    }
+    return kExitOk;
+}
+
+int ExportRaw(const CliArgs& args) {
+    RawSaveOptions options;
+    options.eepromSwap = args.HasFlag("--eeprom-swap");
+    if (args.HasFlag("--all")) {
+        if (args.words.size() != 2) {
+            return UsageError("usage: saves export-raw --all OUTDIR [--eeprom-swap]");
+        }
+        return ExportAllRaw(args.words[1], options, args.json);
+    }
+    if (args.words.size() != 3) {
+        return UsageError(
+            "usage: saves export-raw FILE.qbs OUT.sav [--eeprom-swap] | saves export-raw --all "
+            "OUTDIR [--eeprom-swap]");
+    }
+    return ExportRawSave(args.words[1], args.words[2], options) ? kExitOk : kExitFailed;
 }
 
 // The header of the inserted game, read through the cartridge as a backup reads it.
@@ -127,7 +177,8 @@ int ImportRaw(const CliArgs& args) {
     bool cartridge = args.HasFlag("--cartridge");
     if (args.words.size() != 2 || cartridge == like.has_value()) {
         return UsageError(
-            "usage: saves import-raw FILE.sav (--cartridge | --like SAVE.qbs) [--name NAME]");
+            "usage: saves import-raw FILE.sav (--cartridge | --like SAVE.qbs) [--name NAME] "
+            "[--eeprom-swap]");
     }
     std::string name;
     if (std::optional<std::string> given = args.Value("--name")) {
@@ -148,7 +199,9 @@ int ImportRaw(const CliArgs& args) {
                                             : "the save could not be read");
     }
     std::string stored;
-    if (!ImportRawSave(store, args.words[1], origin, name, &stored)) {
+    RawSaveOptions options;
+    options.eepromSwap = args.HasFlag("--eeprom-swap");
+    if (!ImportRawSave(store, args.words[1], origin, name, &stored, options)) {
         return FailedAfterMessage("the raw save image was not stored");
     }
     return PrintStoredPath(stored, args.json);
@@ -174,8 +227,9 @@ int RunSavesCommand(const CliArgs& args) {
         return ImportRaw(args);
     }
     return UsageError(
-        "saves: expected 'show FILE', 'store DIR', 'import FILE', 'export-raw FILE OUT' or "
-        "'import-raw FILE (--cartridge | --like SAVE) [--name NAME]'");
+        "saves: expected 'show FILE', 'store DIR', 'import FILE', 'export-raw FILE OUT', "
+        "'export-raw --all OUTDIR' or 'import-raw FILE (--cartridge | --like SAVE) [--name "
+        "NAME]'");
 }
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "codes/ChtFile.h"
 #include "codes/CodeFile.h"
 #include "codes/PcCodeDatabase.h"
 #include "platform/CheckedSummary.h"
@@ -261,16 +262,23 @@ CodesCommandEffects RunImportCodes(int source, CodesLibraries& libraries,
         interaction == nullptr) {
         return effects;
     }
-    const std::vector<std::string> chosen =
-        interaction->OpenFiles(CodeFileDialogRequest(rememberedName));
+    FileDialogRequest request = CodeFileDialogRequest(rememberedName);
+    request.filter = NamedString("CodesAndChtFileFilter");
+    const std::vector<std::string> chosen = interaction->OpenFiles(request);
     if (chosen.empty()) {
         return effects;
     }
     rememberedName = chosen.front();
     CodeLibrary imported;
+    std::vector<ChtLeftOut> leftOut;
     // The reader has said why the file was refused; nothing is left to copy or write.
-    if (!imported.LoadCodeFile(rememberedName)) {
+    if (IsChtPath(rememberedName)
+            ? !LoadChtFile(imported, rememberedName, ChtGameNameOf(rememberedName), leftOut)
+            : !imported.LoadCodeFile(rememberedName)) {
         return effects;
+    }
+    if (!leftOut.empty()) {
+        ShowMessage(ChtLeftOutText(rememberedName, leftOut), MB_ICONEXCLAMATION);
     }
     CopyAllCheats(imported, PcCodeDatabase);
     if (source == kCodesSourcePcDatabase) {

@@ -11,8 +11,11 @@
 #include "link/LinkExchange.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/RegistryFile.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
+#include "res/Constants.h"
 #include "res/Strings.h"
 
 namespace kx {
@@ -40,7 +43,9 @@ void PostKiBProgress(MessageTarget* progress, const char* key, uint32_t done, ui
 // How many free names a backup tries before it gives up rather than write over a file.
 constexpr int kMaxBackupNameAttempts = 100;
 
-void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
+// Writes the record as a new save file in SavedGames and adds it to the store; false (with the
+// writer's message or 256) when it could not be written.
+bool StoreBackup(SaveStore* store, std::string* storedPath, SaveRecord& record) {
     std::string folder = SavedGamesDirectory();
     MakeDirectories(folder);
     std::string path;
@@ -55,20 +60,64 @@ void StoreBackup(const SaveBackupParams& params, SaveRecord& record) {
         written = WriteNewSaveFile(path, record);
     }
     if (written == NewFileResult::kFailed) {
-        return;  // the writer has shown 256
+        return false;  // the writer has shown 256
     }
     if (written == NewFileResult::kTaken) {
         ShowMessage(FormatText(LoadString(Str::CantWriteSaveFile).c_str(),
                                Utf8To1252(path).value_or(path).c_str()),
                     MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
-    if (params.store) {
-        params.store->AddSaveFile(path);
+    if (store) {
+        store->AddSaveFile(path);
     }
-    if (params.storedPath) {
-        *params.storedPath = path;
+    if (storedPath) {
+        *storedPath = path;
     }
+    return true;
+}
+
+enum class SaveReadStatus { Read, Refused, Unsupported, NotFound };
+
+// Sends ReadSave and reads the game cartridge's save image into `out` from `offset` on (the
+// vector is resized to offset + the image size). Progress in KiB under the named text.
+SaveReadStatus ReadSaveImage(DeviceLink& link, MessageTarget* progress, const char* progressKey,
+                             std::vector<uint8_t>& out, size_t offset) {
+    if (!StartCartCommand(link, CartCommand::ReadSave)) {
+        return SaveReadStatus::Refused;
+    }
+    Packet sizeReply = PollCartridge(link);
+    if (sizeReply.Word1() == kSaveUnsupported) {
+        return SaveReadStatus::Unsupported;
+    }
+    if (sizeReply.Word1() == kSaveNotFound) {
+        return SaveReadStatus::NotFound;
+    }
+    uint32_t size = sizeReply.Word0();
+    if (size > kMaxSaveImageSize) {
+        // No game cartridge has so much save memory: the cartridge is not answering sensibly.
+        throw CUsbException(kUsbDataOverrun);
+    }
+    out.assign(offset + size, 0);
+    for (uint32_t i = 0; i < size; i += 8) {
+        if (i % 1024 == 0) {
+            PostKiBProgress(progress, progressKey, i, size);
+        }
+        Packet data = PollCartridge(link);
+        size_t count = std::min<size_t>(8, size - i);  // bytes beyond the image are dropped
+        std::memcpy(out.data() + offset + i, data.bytes.data(), count);
+    }
+    return SaveReadStatus::Read;
+}
+
+// A backup's record of the image in record.data (after room for the header), named as a
+// backup names a new save.
+void MakeBackupRecord(const GameHeaderId& header, SaveRecord& record) {
+    std::memcpy(record.data.data(), header.data(), kGameHeaderIdSize);
+    record.version = kSaveVersionBackup;
+    record.gameName = GameNameOfHeader(header);
+    record.saveName = BackupSaveName(std::time(nullptr), RandomBelow(100));
+    record.dataLength = static_cast<uint32_t>(record.data.size());
 }
 
 void BackUp(DeviceLink& link, const SaveBackupParams& params) {
@@ -76,41 +125,65 @@ void BackUp(DeviceLink& link, const SaveBackupParams& params) {
         return;
     }
     GameHeaderId header = FetchGameHeader(link);
-    std::string gameName = GameNameOfHeader(header);
-    std::string saveName = BackupSaveName(std::time(nullptr), RandomBelow(100));
-    if (!StartCartCommand(link, CartCommand::ReadSave)) {
-        return;
-    }
-    Packet sizeReply = PollCartridge(link);
-    if (sizeReply.Word1() == kSaveUnsupported) {
-        ShowMessageId(Str::FirmwareCantBackUpSaves);
-        return;
-    }
-    if (sizeReply.Word1() == kSaveNotFound) {
-        ShowMessageId(Str::NoSaveOnCartridge);
-        return;
-    }
-    uint32_t size = sizeReply.Word0();
-    if (size > kMaxSaveImageSize) {
-        // No game cartridge has so much save memory: the cartridge is not answering sensibly.
-        throw CUsbException(kUsbDataOverrun);
-    }
     SaveRecord record;
-    record.data.assign(size + kGameHeaderIdSize, 0);
-    for (uint32_t i = 0; i < size; i += 8) {
-        if (i % 1024 == 0) {
-            PostKiBProgress(params.progress, "ReadingSave", i, size);
-        }
-        Packet data = PollCartridge(link);
-        size_t count = std::min<size_t>(8, size - i);  // bytes beyond the image are dropped
-        std::memcpy(record.data.data() + kGameHeaderIdSize + i, data.bytes.data(), count);
+    switch (ReadSaveImage(link, params.progress, "ReadingSave", record.data, kGameHeaderIdSize)) {
+        case SaveReadStatus::Refused:
+            return;
+        case SaveReadStatus::Unsupported:
+            ShowMessageId(Str::FirmwareCantBackUpSaves);
+            return;
+        case SaveReadStatus::NotFound:
+            ShowMessageId(Str::NoSaveOnCartridge);
+            return;
+        case SaveReadStatus::Read:
+            break;
     }
-    std::memcpy(record.data.data(), header.data(), kGameHeaderIdSize);
-    record.version = kSaveVersionBackup;
-    record.gameName = gameName;
-    record.saveName = saveName;
-    record.dataLength = static_cast<uint32_t>(record.data.size());
-    StoreBackup(params, record);
+    MakeBackupRecord(header, record);
+    StoreBackup(params.store, params.storedPath, record);
+}
+
+// Before a restore writes: the game cartridge's current save becomes a new save file. False
+// when it could not be kept; the user has been told that nothing was written.
+bool KeepCurrentSave(DeviceLink& link, const SaveRestoreParams& params,
+                     const GameHeaderId& header) {
+    SaveRecord record;
+    SaveReadStatus status =
+        ReadSaveImage(link, params.progress, "ReadingSave", record.data, kGameHeaderIdSize);
+    if (status == SaveReadStatus::NotFound) {
+        return true;  // nothing to keep
+    }
+    if (status == SaveReadStatus::Read) {
+        MakeBackupRecord(header, record);
+        if (StoreBackup(params.keepStore, params.keptBackup, record)) {
+            return true;
+        }
+    }
+    const char* why = status == SaveReadStatus::Refused       ? "RestoreKeepRefused"
+                      : status == SaveReadStatus::Unsupported ? "RestoreKeepUnsupported"
+                                                              : "RestoreKeepNotStored";
+    ShowMessage(NamedString("RestoreKeepFailed") + "\n" + NamedString(why), MB_ICONEXCLAMATION);
+    return false;
+}
+
+// Reads the save back after a restore and compares it with the image sent; a difference, or a
+// cartridge that will not give it back, is told.
+RestoreCheck CheckWrittenSave(DeviceLink& link, const SaveRestoreParams& params,
+                              const uint8_t* image, uint32_t length) {
+    std::vector<uint8_t> back;
+    if (ReadSaveImage(link, params.progress, "CheckingSave", back, 0) != SaveReadStatus::Read) {
+        ShowMessage(NamedString("RestoreNotReadBack"), MB_ICONEXCLAMATION);
+        return RestoreCheck::Differed;
+    }
+    // The save memory may be larger than the image; what was sent must be there.
+    size_t compared = std::min<size_t>(back.size(), length);
+    auto [sent, held] = std::mismatch(image, image + compared, back.begin());
+    if (sent != image + compared || back.size() < length) {
+        ShowMessage(FormatText(NamedString("RestoreDiffers").c_str(),
+                               static_cast<unsigned>(sent - image), length),
+                    MB_ICONEXCLAMATION);
+        return RestoreCheck::Differed;
+    }
+    return RestoreCheck::Matched;
 }
 
 void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord& record) {
@@ -124,9 +197,14 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     }
     const SaveGame& game = params.store->games[static_cast<size_t>(params.gameIndex)];
     const SaveEntry& save = game.saves[static_cast<size_t>(params.saveIndex)];
-    if (ShowMessage(FormatText(LoadString(Str::RestoreSaveQuestion).c_str(), game.gameName.c_str(),
-                               save.saveName.c_str()),
+    std::string question = params.backupFirst ? NamedString("RestoreSaveKeepQuestion")
+                                              : LoadString(Str::RestoreSaveQuestion);
+    if (ShowMessage(FormatText(question.c_str(), game.gameName.c_str(), save.saveName.c_str()),
                     MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+        return;
+    }
+    // The store may be the one the kept save joins: its entries are not used from here on.
+    if (params.backupFirst && !KeepCurrentSave(link, params, inserted)) {
         return;
     }
     if (!StartCartCommand(link, CartCommand::WriteSave)) {
@@ -148,6 +226,12 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     }
     if (params.restored) {
         *params.restored = true;
+    }
+    if (params.verify) {
+        RestoreCheck check = CheckWrittenSave(link, params, image, length);
+        if (params.check) {
+            *params.check = check;
+        }
     }
 }
 
@@ -209,6 +293,30 @@ void ReadGameHeader(DeviceLink& link, const GameHeaderReadParams& params) {
 
 }  // namespace
 
+namespace {
+
+bool DwordSetting(const char* name, bool absent) {
+    auto key = RegistryKey::Open(RegistryFilePath(), kRegistryKeyPath);
+    if (!key) {
+        return absent;
+    }
+    const RegValue* value = key->Query(name);
+    if (!value || value->type != RegType::Dword) {
+        return absent;
+    }
+    return value->dword != 0;
+}
+
+}  // namespace
+
+bool BackupBeforeRestoreSetting() {
+    return DwordSetting(kValueBackupBeforeRestore, true);
+}
+
+bool VerifyAfterRestoreSetting() {
+    return DwordSetting(kValueVerifyAfterRestore, false);
+}
+
 void GameHeaderReadWorker(const GameHeaderReadParams& params) {
     if (params.read) {
         *params.read = false;
@@ -230,6 +338,12 @@ void SaveBackupWorker(const SaveBackupParams& params) {
 void SaveRestoreWorker(const SaveRestoreParams& params) {
     if (params.restored) {
         *params.restored = false;
+    }
+    if (params.keptBackup) {
+        params.keptBackup->clear();
+    }
+    if (params.check) {
+        *params.check = RestoreCheck::NotDone;
     }
     if (!ValidIndices(params)) {
         FinishWithoutExchange(params);

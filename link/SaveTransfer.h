@@ -40,6 +40,20 @@ struct SaveBackupParams {
     std::string* storedPath = nullptr;
 };
 
+// The settings that shape a restore started from the window (DWORD values; absent: 1 and 0).
+inline constexpr const char* kValueBackupBeforeRestore = "Backup Before Restore";
+inline constexpr const char* kValueVerifyAfterRestore = "Verify After Restore";
+// Read from the settings store at each call, so that a change counts from the next restore.
+bool BackupBeforeRestoreSetting();
+bool VerifyAfterRestoreSetting();
+
+// What reading a save back after a restore found.
+enum class RestoreCheck {
+    NotDone,   // not asked for, or the write did not end
+    Matched,   // the game cartridge holds exactly the image sent
+    Differed,  // it holds something else (shown as "RestoreDiffers")
+};
+
 struct SaveRestoreParams {
     MessageTarget* notify = nullptr;    // the saves page: WM_WORKER_DONE 0x1002
     MessageTarget* progress = nullptr;  // WM_PROGRESS_TEXT, WM_PROGRESS_POS
@@ -50,6 +64,17 @@ struct SaveRestoreParams {
     // Optional, for callers that need the outcome: set to true once every data packet of the
     // image was acknowledged, false otherwise.
     bool* restored = nullptr;
+    // Keep the game cartridge's current save before writing over it: after the question (which
+    // then says so) its save is read and stored as a backup stores it, added to keepStore. When
+    // that fails or is refused nothing is written ("RestoreKeepFailed"); a game that reports no
+    // save has nothing to keep and the restore goes on.
+    bool backupFirst = false;
+    SaveStore* keepStore = nullptr;     // null: the kept file is written but listed nowhere
+    std::string* keptBackup = nullptr;  // the kept file's path; empty when none was made
+    // Read the save back after writing and compare it with the image sent ("RestoreDiffers" on
+    // a difference).
+    bool verify = false;
+    RestoreCheck* check = nullptr;
 };
 
 // Reading the identification of the inserted game alone, as a backup begins: for storing a

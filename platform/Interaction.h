@@ -20,6 +20,12 @@ struct FileDialogRequest {
     std::string initialPath;       // file or folder to start from
     bool allowMultiple = false;
     bool promptOverwrite = false;
+    // An option under the file list (empty: none). Shown unticked; enabled always, or, when
+    // checkBoxForSize is given, only while the chosen file's size passes it. Whether it was
+    // ticked (and enabled) when the dialog was accepted goes to *checkBoxAnswer.
+    std::string checkBoxText;
+    std::function<bool(uint64_t)> checkBoxForSize;
+    bool* checkBoxAnswer = nullptr;
 };
 
 // The dialogs "New Version Available" and "New Firmware Available", named by their titles' ids.

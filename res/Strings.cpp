@@ -209,6 +209,12 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
          "Kobaltrix for GBA Firmware (*.kxu)|*.kxu|Quarnibus 2 Codes (*.kxu)|*.kxu||"},
 
         // Texts of the codes area.
+        {"ChtCheatsLeftOut",
+         "These cheats of '%s' were not imported, since the Kobaltrix takes only codes of 8 "
+         "hexadecimal digits:\n%s"},
+        {"ChtLeftOutLine", "  cheat %u: %s\n"},
+        {"CodesAndChtFileFilter",
+         "Kobaltrix for GBA Codes (*.qbc)|*.qbc|libretro Cheats (*.cht)|*.cht||"},
         // (end of codes)
 
         // Texts of the saves area.
@@ -216,7 +222,8 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
          "No game cartridge answers behind your Kobaltrix.\nInsert the game and try again."},
         {"RawSaveWrongSize",
          "'%s' is not a raw game-save image: it holds %llu bytes, while a game cartridge's "
-         "save memory holds 512 bytes, 8 KB, 32 KB, 64 KB or 128 KB."},
+         "save memory holds 512 bytes, 8 KB, 32 KB, 64 KB or 128 KB (each with or without the "
+         "16-byte clock footer of emulators)."},
         {"RawSaveOtherSize",
          "The saves of '%s' in your PC Database hold %u bytes of save memory, but this image "
          "holds %u bytes.\nStore it anyway?"},
@@ -228,6 +235,34 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"ImportRawSaveLike", "Import Raw Save Image for This Game.."},
         {"ImportRawSaveFromCart", "Import Raw Save Image for the Inserted Game.."},
         {"ExportRawSavesTitle", "Folder for the raw save images"},
+        {"RawSaveSwapOption",
+         "EEPROM bytes swapped: each 8-byte block reversed, as some emulators keep them"},
+        {"RawSaveSwapNotEeprom",
+         "'%s' holds %llu bytes of save memory: only EEPROM saves (512 bytes or 8 KB) come in "
+         "the swapped byte order, so it was not swapped or written."},
+        {"RawSaveClockDropped",
+         "'%s' ends in the %u-byte real-time clock footer that emulators add; it was left out, "
+         "and the stored save holds the %u bytes of save memory before it."},
+        {"RestoreSaveKeepQuestion",
+         "Do you wish to restore\n\nGame :'%s'\nSave : '%s'\n\n(The current game-save will be "
+         "kept in your PC Database first..)"},
+        {"RestoreKeepFailed",
+         "The game cartridge's current save could not be kept, so nothing was written to it."},
+        {"RestoreKeepRefused", "Your Kobaltrix refused to read it."},
+        {"RestoreKeepUnsupported",
+         "The current version of your Kobaltrix firmware cannot read it.\n(To restore without "
+         "keeping it, turn off \"Backup Before Restore\".)"},
+        {"RestoreKeepNotStored", "It could not be stored in your PC Database."},
+        {"CheckingSave", "Checking save..\n%d / %dK done.."},
+        {"RestoreDiffers",
+         "The game-save read back from the game cartridge differs from the one written (first "
+         "at byte %u of %u).\nThe game cartridge does not hold the save you restored."},
+        {"RestoreNotReadBack",
+         "The game-save was written, but the game cartridge would not give it back to be "
+         "checked."},
+        {"RestoreVerified",
+         "The game-save was restored, read back and found equal to the one written."},
+        {"RestoreKept", "The game cartridge's previous save was kept in your PC Database as '%s'."},
         // (end of saves)
 
         // Texts of the link area.

@@ -91,6 +91,40 @@ bool SizeAccepted(const SaveStore& store, const RawSaveOrigin& origin, uint32_t 
                MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void ShowSwapNotEeprom(const std::string& path, uint64_t size) {
+    ShowMessage(
+        FormatText(NamedString("RawSaveSwapNotEeprom").c_str(),
+                   ForMessage(FileNameOf(path)).c_str(), static_cast<unsigned long long>(size)),
+        MB_ICONEXCLAMATION);
+}
+
+enum class SwapWhen {
+    Never,
+    Asked,   // swap, and refuse an image that is not EEPROM-sized
+    Eeprom,  // swap the EEPROM-sized images, write the others as they are
+};
+
+bool WriteRawImage(const std::string& savePath, const std::string& rawPath, SwapWhen swap) {
+    SaveRecord record;
+    if (!ReadSaveWithHeader(savePath, record)) {
+        return false;
+    }
+    std::string image(reinterpret_cast<const char*>(record.data.data()) + kGameHeaderIdSize,
+                      record.data.size() - kGameHeaderIdSize);
+    if (swap == SwapWhen::Asked && !IsEepromSize(image.size())) {
+        ShowSwapNotEeprom(savePath, image.size());
+        return false;
+    }
+    if (swap != SwapWhen::Never && IsEepromSize(image.size())) {
+        SwapEepromBlocks(image);
+    }
+    if (!WriteFileAtomically(rawPath, image)) {
+        ShowCannotWrite(rawPath);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsSaveMemorySize(uint64_t size) {
@@ -98,18 +132,34 @@ bool IsSaveMemorySize(uint64_t size) {
            kSaveMemorySizes.end();
 }
 
-bool ExportRawSave(const std::string& savePath, const std::string& rawPath) {
+bool IsEepromSize(uint64_t size) {
+    return size == 512 || size == 8192;
+}
+
+bool IsEepromRawFileSize(uint64_t size) {
+    return IsEepromSize(size) || (size > kClockFooterSize && IsEepromSize(size - kClockFooterSize));
+}
+
+std::optional<uint32_t> StoredImageSize(const std::string& savePath) {
+    std::string bytes;
     SaveRecord record;
-    if (!ReadSaveWithHeader(savePath, record)) {
-        return false;
+    if (!ReadWholeFile(savePath, bytes) || ParseSaveFile(bytes, record) != SaveFileStatus::kOk ||
+        record.data.size() < kGameHeaderIdSize) {
+        return std::nullopt;
     }
-    std::string_view image(reinterpret_cast<const char*>(record.data.data()) + kGameHeaderIdSize,
-                           record.data.size() - kGameHeaderIdSize);
-    if (!WriteFileAtomically(rawPath, image)) {
-        ShowCannotWrite(rawPath);
-        return false;
+    return static_cast<uint32_t>(record.data.size() - kGameHeaderIdSize);
+}
+
+void SwapEepromBlocks(std::string& bytes) {
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
     }
-    return true;
+}
+
+bool ExportRawSave(const std::string& savePath, const std::string& rawPath,
+                   const RawSaveOptions& options) {
+    return WriteRawImage(savePath, rawPath, options.eepromSwap ? SwapWhen::Asked : SwapWhen::Never);
 }
 
 std::string RawSaveFileName(const std::string& gameName, const std::string& saveName) {
@@ -136,7 +186,8 @@ std::string RawSaveFileName(const std::string& gameName, const std::string& save
     return name + kRawExtension;
 }
 
-std::vector<std::string> ExportCheckedRawSaves(const SaveStore& store, const std::string& folder) {
+std::vector<std::string> ExportCheckedRawSaves(const SaveStore& store, const std::string& folder,
+                                               const RawSaveOptions& options) {
     std::vector<std::string> written;
     std::set<std::string> used;
     for (const SaveGame& game : store.games) {
@@ -150,7 +201,8 @@ std::vector<std::string> ExportCheckedRawSaves(const SaveStore& store, const std
                 ShowCannotWrite(JoinPath(folder, RawSaveFileName(game.gameName, save.saveName)));
                 continue;
             }
-            if (ExportRawSave(save.path, path)) {
+            if (WriteRawImage(save.path, path,
+                              options.eepromSwap ? SwapWhen::Eeprom : SwapWhen::Never)) {
                 written.push_back(path);
             }
         }
@@ -206,7 +258,8 @@ std::vector<uint32_t> KnownImageSizesOf(const SaveStore& store, const RawSaveOri
 }
 
 bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOrigin& origin,
-                   const std::string& saveName, std::string* storedPath) {
+                   const std::string& saveName, std::string* storedPath,
+                   const RawSaveOptions& options) {
     int64_t size = FileSize(rawPath);
     std::string image;
     if (size < 0 || IsDirectory(rawPath) || !ReadWholeFile(rawPath, image)) {
@@ -215,12 +268,24 @@ bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOr
             MB_ICONEXCLAMATION);
         return false;
     }
+    bool footer = !IsSaveMemorySize(image.size()) && image.size() > kClockFooterSize &&
+                  IsSaveMemorySize(image.size() - kClockFooterSize);
+    if (footer) {
+        image.resize(image.size() - kClockFooterSize);
+    }
     if (!IsSaveMemorySize(image.size())) {
         ShowMessage(FormatText(NamedString("RawSaveWrongSize").c_str(),
                                ForMessage(FileNameOf(rawPath)).c_str(),
                                static_cast<unsigned long long>(image.size())),
                     MB_ICONEXCLAMATION);
         return false;
+    }
+    if (options.eepromSwap) {
+        if (!IsEepromSize(image.size())) {
+            ShowSwapNotEeprom(rawPath, image.size());
+            return false;
+        }
+        SwapEepromBlocks(image);
     }
     if (!SizeAccepted(store, origin, static_cast<uint32_t>(image.size()))) {
         return false;
@@ -251,6 +316,13 @@ bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOr
     store.AddSaveFile(path);
     if (storedPath) {
         *storedPath = path;
+    }
+    if (footer) {
+        ShowMessage(FormatText(NamedString("RawSaveClockDropped").c_str(),
+                               ForMessage(FileNameOf(rawPath)).c_str(),
+                               static_cast<unsigned>(kClockFooterSize),
+                               static_cast<unsigned>(image.size())),
+                    MB_ICONASTERISK);
     }
     return true;
 }

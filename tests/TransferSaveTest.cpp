@@ -73,8 +73,17 @@ class SaveTransfer : public ::testing::Test {
         return done;
     }
 
-    void Restore(int game, int save) {
+    void Restore(int game, int save) { RestoreWith(game, save, false, false); }
+
+    // A restore that keeps the cartridge's current save in the store first, and/or reads the
+    // written save back.
+    void RestoreWith(int game, int save, bool backupFirst, bool verify) {
         SaveRestoreParams params;
+        params.backupFirst = backupFirst;
+        params.keepStore = &store_;
+        params.keptBackup = &kept_;
+        params.verify = verify;
+        params.check = &check_;
         params.notify = &notify_;
         params.progress = &progress_;
         params.gameIndex = game;
@@ -122,6 +131,8 @@ class SaveTransfer : public ::testing::Test {
     SaveStore store_;
     std::string stored_;
     bool restored_ = false;
+    std::string kept_;
+    RestoreCheck check_ = RestoreCheck::NotDone;
 };
 
 TEST_F(SaveTransfer, ABackupOfAn8KiBSaveIsStoredWithItsHeader) {
@@ -320,6 +331,94 @@ TEST_F(SaveTransfer, ARestoreCutOffMidwayShows384) {
     Restore(0, 0);
     EXPECT_TRUE(prompt_.SawId(384));
     EXPECT_FALSE(restored_);
+}
+
+TEST_F(SaveTransfer, ARestoreKeepsTheCartridgesPreviousSaveFirst) {
+    CartState state = DefaultCartState();
+    state.save = Pattern(8192, 11);
+    CartSim sim({}, &state);
+    std::string image = Pattern(8192, 12);
+    StoreSave(state.gameHeader, image);
+    prompt_.Answer(IDYES);
+    RestoreWith(0, 0, true, false);
+
+    EXPECT_TRUE(restored_);
+    ASSERT_EQ(prompt_.Count(), 1u);
+    EXPECT_EQ(prompt_.Texts()[0], FormatText(NamedString("RestoreSaveKeepQuestion").c_str(),
+                                             "KX DEMO GAME", "My save"));
+    ASSERT_FALSE(kept_.empty());
+    EXPECT_EQ(kept_.rfind(SavedGamesDirectory(), 0), 0u) << kept_;
+    SaveRecord record;
+    ASSERT_TRUE(ReadSaveFile(kept_, record));
+    EXPECT_EQ(std::string(record.data.begin() + 20, record.data.end()), state.save)
+        << "the previous save, byte for byte";
+    EXPECT_TRUE(std::equal(state.gameHeader.begin(), state.gameHeader.end(), record.data.begin()));
+    EXPECT_EQ(record.version, kSaveVersionBackup);
+    EXPECT_TRUE(std::regex_match(record.saveName, std::regex("Save.+ [0-9]{2}")));
+    ASSERT_EQ(store_.games.size(), 1u);
+    EXPECT_EQ(store_.games[0].saves.size(), 2u) << "listed at once";
+    EXPECT_EQ(check_, RestoreCheck::NotDone);
+    sim.Stop();
+    EXPECT_EQ(sim.State().save, image);
+}
+
+TEST_F(SaveTransfer, AKeptSaveThatCannotBeMadeStopsTheRestoreUnlessThereIsNone) {
+    struct Case {
+        std::vector<std::string> flags;
+        bool written;     // the restore went on to write
+        const char* why;  // the named reason told, or null
+    };
+    for (const Case& c : {Case{{"--no-save"}, true, nullptr},
+                          Case{{"--unsupported-save"}, false, "RestoreKeepUnsupported"},
+                          Case{{"--refuse", "17"}, false, "RestoreKeepRefused"}}) {
+        CartState state = DefaultCartState();
+        CartSim sim(c.flags, &state);
+        store_ = SaveStore();
+        StoreSave(state.gameHeader, Pattern(8192, 13));
+        prompt_.Clear();
+        prompt_.Answer(IDYES);
+        RestoreWith(0, 0, true, false);
+        EXPECT_EQ(restored_, c.written) << c.flags[0];
+        EXPECT_EQ(SentCommand(sim, "4342571800000000"), c.written) << c.flags[0];
+        EXPECT_TRUE(kept_.empty()) << c.flags[0];
+        EXPECT_EQ(store_.SaveCount(), 1) << c.flags[0];
+        if (c.why) {
+            EXPECT_TRUE(prompt_.Saw(NamedString("RestoreKeepFailed") + "\n" + NamedString(c.why)))
+                << c.flags[0];
+        } else {
+            EXPECT_EQ(prompt_.Count(), 1u) << "the question alone: " << c.flags[0];
+        }
+    }
+}
+
+TEST_F(SaveTransfer, AVerifiedRestoreReadsTheSaveBackAndComparesIt) {
+    struct Case {
+        std::vector<std::string> flags;
+        RestoreCheck check;
+    };
+    for (const Case& c :
+         {Case{{}, RestoreCheck::Matched}, Case{{"--pretend-restore"}, RestoreCheck::Differed}}) {
+        CartState state = DefaultCartState();
+        state.save = Pattern(8192, 14);
+        CartSim sim(c.flags, &state);
+        store_ = SaveStore();
+        StoreSave(state.gameHeader, Pattern(8192, 15));
+        prompt_.Clear();
+        prompt_.Answer(IDYES);
+        RestoreWith(0, 0, false, true);
+        EXPECT_TRUE(restored_);
+        EXPECT_EQ(check_, c.check);
+        bool told = false;
+        for (const std::string& text : prompt_.Texts()) {
+            told = told || text.rfind(
+                               "The game-save read back from the game cartridge differs "
+                               "from the one written (first at byte 0 of 8192)",
+                               0) == 0;
+        }
+        EXPECT_EQ(told, c.check == RestoreCheck::Differed);
+        std::vector<std::string> texts = ProgressTexts();
+        EXPECT_EQ(texts.back(), "Checking save..\n7 / 8K done..");
+    }
 }
 
 TEST(SaveTransferName, TheSaveNameIsDateTimeAndTwoDigits) {

@@ -1,10 +1,13 @@
 #include "app/gui/QtInteraction.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QMenu>
 #include <chrono>
 #include <thread>
@@ -28,6 +31,38 @@ QWidget* DialogParent() {
 
 QString StartPath(const FileDialogRequest& request) {
     return QtInteraction::DialogStartPath(request.initialPath);
+}
+
+// The request's check box under the file list of the dialog (Qt's own dialog, which has a
+// layout to put it in); null when the request has none.
+QCheckBox* AddCheckBox(QFileDialog& dialog, const FileDialogRequest& request) {
+    if (request.checkBoxText.empty()) {
+        return nullptr;
+    }
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) {
+        return nullptr;
+    }
+    auto* box = new QCheckBox(FromCore(request.checkBoxText), &dialog);
+    box->setAccessibleName(box->text());
+    grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    if (request.checkBoxForSize) {
+        box->setEnabled(false);
+        QObject::connect(
+            &dialog, &QFileDialog::currentChanged, box,
+            [box, test = request.checkBoxForSize](const QString& path) {
+                QFileInfo file(path);
+                box->setEnabled(file.isFile() && test(static_cast<uint64_t>(file.size())));
+            });
+    }
+    return box;
+}
+
+void TakeCheckBox(const QCheckBox* box, const FileDialogRequest& request) {
+    if (request.checkBoxAnswer != nullptr) {
+        *request.checkBoxAnswer = box != nullptr && box->isEnabled() && box->isChecked();
+    }
 }
 
 }  // namespace
@@ -74,9 +109,11 @@ std::vector<std::string> QtInteraction::OpenFiles(const FileDialogRequest& reque
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
                                                  : QFileDialog::ExistingFile);
+        QCheckBox* box = AddCheckBox(dialog, request);
         if (ExecQuestion(&dialog) != QDialog::Accepted) {
             return paths;
         }
+        TakeCheckBox(box, request);
         for (const QString& path : dialog.selectedFiles()) {
             if (!path.isEmpty()) {
                 paths.push_back(PathToCore(path));
@@ -93,9 +130,11 @@ std::optional<std::string> QtInteraction::SaveFile(const FileDialogRequest& requ
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(FromCore(request.defaultExtension));
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+        QCheckBox* box = AddCheckBox(dialog, request);
         if (ExecQuestion(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
+        TakeCheckBox(box, request);
         return PathToCore(dialog.selectedFiles().front());
     });
 }

@@ -256,8 +256,14 @@ void CPropPageSavesPCDatabase::ExportRawSaves() {
     request.filter = NamedString("RawSaveFileFilter");
     request.initialPath = RawSaveFileName(gameName, save->saveName);
     request.promptOverwrite = true;
+    RawSaveOptions options;
+    std::optional<uint32_t> size = StoredImageSize(save->path);
+    if (size && IsEepromSize(*size)) {
+        request.checkBoxText = NamedString("RawSaveSwapOption");
+        request.checkBoxAnswer = &options.eepromSwap;
+    }
     if (std::optional<std::string> path = interaction->SaveFile(request)) {
-        ExportRawSave(save->path, *path);
+        ExportRawSave(save->path, *path, options);
     }
 }
 
@@ -276,6 +282,10 @@ void CPropPageSavesPCDatabase::ImportRawSave(bool likeSelectedSave) {
     FileDialogRequest request;
     request.defaultExtension = "sav";
     request.filter = NamedString("RawSaveFileFilter");
+    RawSaveOptions options;
+    request.checkBoxText = NamedString("RawSaveSwapOption");
+    request.checkBoxForSize = IsEepromRawFileSize;
+    request.checkBoxAnswer = &options.eepromSwap;
     std::vector<std::string> paths = interaction->OpenFiles(request);
     if (paths.empty()) {
         return;
@@ -294,7 +304,7 @@ void CPropPageSavesPCDatabase::ImportRawSave(bool likeSelectedSave) {
         origin.fromCartridge = true;
     }
     std::string stored;
-    if (kx::ImportRawSave(store_, paths.front(), origin, std::string(), &stored)) {
+    if (kx::ImportRawSave(store_, paths.front(), origin, std::string(), &stored, options)) {
         SelectGameNamed(likeSelectedSave && !origin.likeGameName.empty()
                             ? origin.likeGameName
                             : GameNameOfHeader(origin.header));

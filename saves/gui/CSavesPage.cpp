@@ -259,6 +259,30 @@ void CSavesPage::EndWorker() {
     progressTarget_.reset();
 }
 
+namespace {
+
+const SaveEntry* FindSaveByPath(const SaveStore& store, const std::string& path) {
+    for (const SaveGame& game : store.games) {
+        for (const SaveEntry& save : game.saves) {
+            if (!path.empty() && save.path == path) {
+                return &save;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct RestoreReport {
+    std::string kept;  // the previous save's file, empty when none was kept
+    RestoreCheck check = RestoreCheck::NotDone;
+};
+
+bool CSavesPage::LastRestoreVerified() const {
+    return restoreReport_ && restoreReport_->check == RestoreCheck::Matched;
+}
+
 void CSavesPage::RestoreSelected() {
     if (progress_) {
         return;  // one cartridge operation at a time
@@ -271,10 +295,19 @@ void CSavesPage::RestoreSelected() {
     params.saveIndex = pcPage_->SavesList()->GetCurSel();
     params.store = &pcStore_;
     params.link = link_;
-    // The job keeps both message targets alive until its thread has ended; a page closed
-    // meanwhile waits for it and is told nothing.
-    worker_.Start(
-        [params, notify = target_, progress = progressTarget_] { SaveRestoreWorker(params); });
+    // The cartridge's previous save joins the store the restore reads from; the page leaves
+    // the store alone until the completion message.
+    restoreReport_ = std::make_shared<RestoreReport>();
+    params.backupFirst = BackupBeforeRestoreSetting();
+    params.keepStore = &pcStore_;
+    params.keptBackup = &restoreReport_->kept;
+    params.verify = VerifyAfterRestoreSetting();
+    params.check = &restoreReport_->check;
+    // The job keeps both message targets and the report alive until its thread has ended; a
+    // page closed meanwhile waits for it and is told nothing.
+    worker_.Start([params, notify = target_, progress = progressTarget_, report = restoreReport_] {
+        SaveRestoreWorker(params);
+    });
 }
 
 void CSavesPage::StartCartridgeBackup() {
@@ -378,8 +411,18 @@ void CSavesPage::OnWorkerDone(uint64_t code) {
     const bool told = MessagesShown() != messagesAtStart_;
     if (code == kRestoreDone) {
         EndWorker();
+        std::string kept = restoreReport_ ? restoreReport_->kept : std::string();
+        bool verified = restoreReport_ && restoreReport_->check == RestoreCheck::Matched;
+        if (!kept.empty()) {
+            RefreshSaves();  // the previous save is listed at once
+        }
         if (!told) {
-            DoneNotice::Show(this, FromCore(NamedString("SaveRestoredNotice")));
+            std::string notice = NamedString(verified ? "RestoreVerified" : "SaveRestoredNotice");
+            if (const SaveEntry* entry = FindSaveByPath(pcStore_, kept)) {
+                notice +=
+                    "\n" + FormatText(NamedString("RestoreKept").c_str(), entry->saveName.c_str());
+            }
+            DoneNotice::Show(this, FromCore(notice));
         }
     } else if (code == kBackupDone) {
         EndWorker();

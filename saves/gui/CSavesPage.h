@@ -32,6 +32,8 @@ class DownloadTransfer;
 class ProgressDialog;
 class QtMessageTarget;
 
+struct RestoreReport;
+
 class CSavesPage : public QWidget {
     Q_OBJECT
   public:
@@ -99,6 +101,8 @@ class CSavesPage : public QWidget {
     CSkinButton* Button(int id) const;
     ProgressDialog* Progress() const { return progress_.get(); }
     bool WorkerRunning() const { return progress_ != nullptr; }
+    // The last restore read the save back and found it equal to what was written.
+    bool LastRestoreVerified() const;
     const std::string& ImportInitialName() const { return importInitialName_; }
 
   protected:
@@ -130,6 +134,8 @@ class CSavesPage : public QWidget {
     std::shared_ptr<QtMessageTarget> target_;
     std::unique_ptr<ProgressDialog> progress_;
     std::shared_ptr<MessageTarget> progressTarget_;
+    // What the last restore kept and found on reading back; shared with its thread.
+    std::shared_ptr<RestoreReport> restoreReport_;
     QWidget* mainWindow_ = nullptr;
     QWidget* disabled_ = nullptr;
     uint64_t messagesAtStart_ = 0;  // MessagesShown() when the cartridge operation began

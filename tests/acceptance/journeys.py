@@ -244,6 +244,53 @@ def journey_save_backup_restore(world):
     close_program(d)
 
 
+def cartridge_save(world):
+    """The save memory of the game behind the virtual cartridge, as its state file holds it."""
+    with open(os.path.join(world.demo, "cart.state")) as f:
+        for line in f:
+            if line.startswith("save "):
+                return bytes.fromhex(line[5:].strip())
+    raise JourneyFailed("the cartridge's state holds no save")
+
+
+# Restore a stored save onto the inserted game: the game cartridge's previous save is kept in
+# the store first, listed at once, and holds exactly what the game cartridge held.
+def journey_restore_keeps_previous_save(world):
+    # A save of the inserted game from elsewhere (an emulator's raw image) to restore.
+    image = bytes((i * 11 + 5) & 0xFF for i in range(8192))
+    raw = os.path.join(world.dir, "emulator.sav")
+    with open(raw, "wb") as f:
+        f.write(image)
+    world.cli("saves", "import-raw", raw, "--cartridge", "--name", "From the emulator")
+    previous = cartridge_save(world)
+    expect(previous != image, "the cartridge already holds the image")
+    d = start(world)
+    d.press(CAPTION_SAVES)
+    d.wait_list("Games", lambda t: "STARFALL RCR" in t, "showing the save store")
+    d.select("Games", "STARFALL RCR")
+    d.wait_list("Saves", lambda t: t == ["From the emulator"], "showing the game's save")
+    d.select("Saves", "From the emulator")
+    d.press("Restore Selected")
+    box = d.wait_dialog("will be kept in your PC Database first", timeout=60)
+    d.answer(box, "Yes")
+    d.wait_idle(timeout=90)
+    d.step_done("restored")
+    saves = d.wait_list("Saves", lambda t: len(t) == 2, "listing the kept save at once")
+    store = world.cli_json("saves", "store", os.path.join(world.program_dir, "SavedGames"))
+    kept = [s for g in store["games"] if g["name"] == "STARFALL RCR" for s in g["saves"]
+            if s["name"] != "From the emulator"]
+    expect(len(kept) == 1, "the previous save was not kept: %r" % store)
+    expect(kept[0]["name"] in saves, "the kept save is not listed: %r" % saves)
+    d.step_done("kept-save-listed")
+    out = os.path.join(world.dir, "kept.sav")
+    world.cli("saves", "export-raw", kept[0]["path"], out)
+    with open(out, "rb") as f:
+        expect(f.read() == previous, "the kept save differs from the cartridge's previous one")
+    wait_for("the restored save on the cartridge", lambda: cartridge_save(world) == image,
+             timeout=20)
+    close_program(d)
+
+
 # Search online saves, download a checked one; a file the site no longer has is reported by
 # name and the download window closes.
 def journey_online_save(world):

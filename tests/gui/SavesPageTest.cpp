@@ -328,6 +328,50 @@ TEST_F(SavesPageTest, ARestoreRunsThroughTheWorkerAndAnUnknownCodeIsReported) {
     EXPECT_EQ(prompt_.Shown()[1].type, 0u);
 }
 
+TEST_F(SavesPageTest, ARestoreFollowsTheSettingsAndListsTheKeptSaveAtOnce) {
+    struct Case {
+        const char* values;  // the settings' values of the two restore options
+        bool kept;
+        bool verified;
+    };
+    for (const Case& c :
+         {Case{"", true, false},
+          Case{
+              "\"Backup Before Restore\"=dword:00000000\n\"Verify After Restore\"=dword:00000001\n",
+              false, true}}) {
+        test::WriteFileOrFail(dir_.File("settings.reg"),
+                              std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Morvanta\\"
+                                          "Kobaltrix for GBA]\n") +
+                                  c.values);
+        test::EnvGuard settings("KOBALTRIX_REGISTRY", dir_.File("settings.reg"));
+        CartState state = DefaultCartState();
+        test::CartSim sim({}, &state);
+        std::filesystem::remove_all(dir_.SavedGames());
+        MakeDirectories(dir_.SavedGames());
+        SaveRecord record;
+        record.version = kSaveVersionBackup;
+        record.gameName = GameNameOfHeader(state.gameHeader);
+        record.saveName = "Before the boss";
+        record.data.assign(state.gameHeader.begin(), state.gameHeader.end());
+        record.data.insert(record.data.end(), 8192, '\x5A');
+        ASSERT_TRUE(WriteSaveFile(dir_.SavedGames() + "boss.qbs", record));
+        CSavesPage& page = Open();
+        ClickListItem(Games(), 0, false);
+        ClickListItem(Saves(), 0, false);
+        prompt_.Clear();
+        prompt_.Answer(IDYES);
+        page.OnCommand(CSavesPage::kBackupSelected);
+        ASSERT_TRUE(WaitUntil([&page] { return !page.WorkerRunning(); }));
+        ASSERT_EQ(prompt_.Count(), 1u);
+        EXPECT_EQ(prompt_.Texts()[0].find("will be kept") != std::string::npos, c.kept);
+        EXPECT_EQ(store_.SaveCount(), c.kept ? 2 : 1);
+        EXPECT_EQ(Saves()->GetCount(), c.kept ? 2 : 1) << "listed at once";
+        EXPECT_EQ(page.LastRestoreVerified(), c.verified);
+        sim.Stop();
+        EXPECT_EQ(sim.State().save, std::string(8192, '\x5A'));
+    }
+}
+
 TEST_F(SavesPageTest, Screenshots) {
     dir_.PutSave("a.qbs", "Golden Sun", "Before the boss");
     dir_.PutSave("b.qbs", "Golden Sun", "Old export", 0x000F0001);

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/AtomicFile.h"
+#include "res/Strings.h"
+#include "saves/RawSave.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
 #include "saves/gui/CPropPageSavesPCDatabase.h"
@@ -161,6 +164,61 @@ TEST_F(SavesPcDatabasePageTest, RawImagesLeaveAndEnterThroughTheContextMenu) {
     EXPECT_EQ(store_.SaveCount(), 3);
     ASSERT_EQ(prompt_.Count(), 1u);
     EXPECT_EQ(interaction_.FileRequests().back().filter, "Raw game-save images (*.sav)|*.sav||");
+}
+
+TEST_F(SavesPcDatabasePageTest, EepromImagesOfferTheSwappedOrderInTheirDialogs) {
+    SaveRecord record;
+    record.version = kSaveVersionBackup;
+    record.gameName = "Alpha";
+    record.saveName = "Eeprom";
+    record.data.assign(kGameHeaderIdSize, 'H');
+    for (int i = 0; i < 512; ++i) {
+        record.data.push_back(static_cast<uint8_t>(i * 5));
+    }
+    ASSERT_TRUE(WriteSaveFile(dir_.SavedGames() + "e.qbs", record));
+    std::string image(record.data.begin() + kGameHeaderIdSize, record.data.end());
+    dir_.PutSave("s.qbs", "Beta", "Tiny");  // a 4-byte image: no byte order to choose
+    Open();
+    ClickListItem(Games(), 0, false);
+    ClickListItem(Saves(), 0, false);
+
+    std::string out = dir_.File("swapped.sav");
+    interaction_.AnswerPopupMenu(1);
+    interaction_.AnswerSaveFile(out);
+    interaction_.AnswerCheckBox(true);
+    RightClick(Saves());
+    EXPECT_EQ(interaction_.FileRequests().back().checkBoxText, NamedString("RawSaveSwapOption"));
+    std::string swapped = image;
+    SwapEepromBlocks(swapped);
+    EXPECT_EQ(test::ReadFileOrEmpty(out), swapped);
+
+    // Read back in the same order, it is the save's own image again.
+    interaction_.AnswerPopupMenu(3);
+    interaction_.AnswerOpenFiles({out});
+    interaction_.AnswerCheckBox(true);
+    RightClick(Saves());
+    FileDialogRequest request = interaction_.FileRequests().back();
+    ASSERT_TRUE(request.checkBoxForSize);
+    EXPECT_TRUE(request.checkBoxForSize(512));
+    EXPECT_TRUE(request.checkBoxForSize(8192 + 16));
+    EXPECT_FALSE(request.checkBoxForSize(32768));
+    std::vector<std::string> images;
+    for (const SaveGame& game : store_.games) {
+        for (const SaveEntry& save : game.saves) {
+            SaveRecord stored;
+            ASSERT_TRUE(ReadSaveFile(save.path, stored));
+            images.emplace_back(stored.data.begin() + kGameHeaderIdSize, stored.data.end());
+        }
+    }
+    EXPECT_EQ(std::count(images.begin(), images.end(), image), 2) << "the original and the import";
+
+    ClickListItem(Games(), 1, false);
+    ClickListItem(Saves(), 0, false);
+    interaction_.AnswerPopupMenu(1);
+    interaction_.AnswerSaveFile(dir_.File("tiny.sav"));
+    RightClick(Saves());
+    EXPECT_TRUE(interaction_.FileRequests().back().checkBoxText.empty());
+    EXPECT_EQ(test::ReadFileOrEmpty(dir_.File("tiny.sav")).size(), 4u);
 }
 
 TEST_F(SavesPcDatabasePageTest, ArrowKeysMoveBetweenTheLists) {

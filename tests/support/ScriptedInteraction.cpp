@@ -88,15 +88,32 @@ std::vector<std::pair<int, int>> ScriptedInteraction::Pauses() const {
     return pauses_;
 }
 
+void ScriptedInteraction::AnswerCheckBox(bool checked) {
+    std::lock_guard guard(lock_);
+    checkBoxes_.push_back(checked);
+}
+
+void ScriptedInteraction::AnswerCheckBoxOf(const FileDialogRequest& request) {
+    if (request.checkBoxText.empty()) {
+        return;
+    }
+    bool checked = Next(checkBoxes_, false);
+    if (request.checkBoxAnswer) {
+        *request.checkBoxAnswer = checked;
+    }
+}
+
 std::vector<std::string> ScriptedInteraction::OpenFiles(const FileDialogRequest& request) {
     std::lock_guard guard(lock_);
     fileRequests_.push_back(request);
+    AnswerCheckBoxOf(request);
     return Next(openFiles_, std::vector<std::string>{});
 }
 
 std::optional<std::string> ScriptedInteraction::SaveFile(const FileDialogRequest& request) {
     std::lock_guard guard(lock_);
     fileRequests_.push_back(request);
+    AnswerCheckBoxOf(request);
     return Next(saveFiles_, std::optional<std::string>{});
 }
 

@@ -24,6 +24,8 @@ class ScriptedInteraction : public Interaction {
     // Answers, used in order.
     void AnswerOpenFiles(std::vector<std::string> paths);
     void AnswerSaveFile(std::optional<std::string> path);
+    // The next file dialog with a check box answers it so (unticked without an answer).
+    void AnswerCheckBox(bool checked);
     void AnswerBrowseFolder(std::optional<std::string> folder);
     void AnswerPopupMenu(int index);
     void AnswerUpgrade(UpgradeAnswer answer);
@@ -62,9 +64,12 @@ class ScriptedInteraction : public Interaction {
         return answer;
     }
 
+    void AnswerCheckBoxOf(const FileDialogRequest& request);
+
     mutable std::mutex lock_;
     std::deque<std::vector<std::string>> openFiles_;
     std::deque<std::optional<std::string>> saveFiles_;
+    std::deque<bool> checkBoxes_;
     std::deque<std::optional<std::string>> folders_;
     std::deque<int> menus_;
     std::deque<UpgradeAnswer> upgrades_;
