@@ -25,7 +25,7 @@ void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const Firmwa
         std::memcpy(data.bytes.data(), image.data() + i, 8);
         ExchangePacket(link, data);
     }
-    bool confirmed = ShowMessageId(Str::ReprogramQuestion, MB_YESNO) == IDYES;
+    bool confirmed = ShowMessageId(Str::ReprogramQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES;
     Packet reply = ExchangePacket(link, FinalFirmwarePacket(image.data(), confirmed));
     if (confirmed && reply.bytes[0] != 0) {
         link.NoteRefusal(CartCommand::WriteFirmware);  // the image was not taken

@@ -215,7 +215,7 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     std::string question = params.backupFirst ? NamedString("RestoreSaveKeepQuestion")
                                               : LoadString(Str::RestoreSaveQuestion);
     if (ShowMessage(FormatText(question.c_str(), game.gameName.c_str(), save.saveName.c_str()),
-                    MB_YESNO) != IDYES) {
+                    MB_YESNO | MB_DEFBUTTON2) != IDYES) {
         return;
     }
     // The store may be the one the kept save joins: its entries are not used from here on.

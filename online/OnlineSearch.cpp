@@ -542,6 +542,11 @@ void SearchQueries(SearchRequest& request, const VersionInfo& info, OdbcConnecti
 }
 
 void DatabaseReadFailed(SearchRequest& request) {
+    if (TransferShouldStop()) {
+        // Cut short by a cancel or the program closing: nothing went wrong to tell about.
+        NoteError(request, "stopped");
+        return;
+    }
     ShowMessage(NamedString("ErrorOpeningDatabase"));
     NoteError(request, NamedString("ErrorOpeningDatabase"));
 }
@@ -730,6 +735,8 @@ void StopSearch() {
 }
 
 void SearchThreadProc(SearchRequest& request) {
+    // A stop (cancel or close) also ends the transfer the search is waiting on.
+    SetThreadStopFlag(request.stop);
     VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
     OnlineStatistics& statistics =
         request.statistics != nullptr ? *request.statistics : TheOnlineStatistics();
@@ -745,6 +752,7 @@ void SearchThreadProc(SearchRequest& request) {
     } else {
         NoteError(request, "the version file could not be read or asks for a newer program");
     }
+    SetThreadStopFlag(nullptr);
     Post(request, WM_ONLINE_SEARCH_DONE, request.lastKind.load());
 }
 

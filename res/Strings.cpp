@@ -294,6 +294,14 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"SearchNoMatch", "No games match '%s'"},
         {"SearchOneMatch", "1 game matches '%s'"},
         {"SearchMatches", "%d games match '%s'"},
+        {"DownloadCancelledNotice",
+         "Download cancelled: %d of the %d saves came in whole and are in your PC Database;\n"
+         "nothing is left of the one that was cut short."},
+        {"SearchStopping", "Stopping the search for '%s'.."},
+        {"SearchCancelled", "Search for '%s' cancelled: only the %d games found so far are listed"},
+        {"SearchCancelledNone", "Search for '%s' cancelled before any game was found"},
+        {"CancelSearch", "Cancel"},
+        {"CancelSearchName", "Cancel the search"},
         {"SearchCodesPlaceholder", "Game name to search the online codes for"},
         {"SearchSavesPlaceholder", "Game name to search the online game-saves for"},
         {"SkinHeaderOnlineCodes", "Codes in the online database"},
@@ -385,6 +393,13 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"AppHelpMissing", "The help pages of Kobaltrix for GBA could not be opened."},
         {"CodesBackedUpNotice", "The checked codes are backed up to your PC Database."},
         {"CodesWrittenNotice", "Your Kobaltrix holds the new code list."},
+        {"ReadCartBeforeRestore",
+         "The list of codes on your Kobaltrix has not been read yet,\nand writing without it "
+         "would lose the codes it holds.\n\nRead the list now, then restore the checked codes "
+         "to it?"},
+        {"RestoreNotDoneUnread",
+         "The checked codes were not restored:\nthe list of codes could not be read from your "
+         "Kobaltrix."},
         {"SaveBackedUpNotice", "The game-save is backed up to your PC Database."},
         {"SaveRestoredNotice", "The game-save is restored to the game cartridge."},
         {"FirmwareDoneNotice", "The firmware upgrade is done."},

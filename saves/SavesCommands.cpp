@@ -175,7 +175,7 @@ bool DeleteCheckedSavesAsked(SaveStore& store) {
     const std::string question =
         DeleteQuestionText(LoadString(Str::DeletePcSavesQuestion), summary,
                            NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
-    if (ShowMessage(question, MB_YESNO) != IDYES) {
+    if (ShowMessage(question, MB_YESNO | MB_DEFBUTTON2) != IDYES) {
         return false;
     }
     SavesWaitCursorPause(200, 0);
@@ -382,6 +382,25 @@ bool EditSaveDetails(SaveStore& store, size_t gameIndex, size_t saveIndex,
         *newPath = target;
     }
     return true;
+}
+
+int AddCompletedDownloads(SaveStore& pc, const SaveDownloadPlan& plan, size_t completed,
+                          bool cancelledByUser) {
+    SaveDownloadPlan done = plan;
+    completed = std::min(completed, plan.destinations.size());
+    done.urls.resize(std::min(completed, done.urls.size()));
+    done.destinations.resize(completed);
+    if (done.displaced.size() > completed) {
+        done.displaced.resize(completed);
+    }
+    const int added = AddDownloadedSaves(pc, done);
+    if (cancelledByUser) {
+        ShowMessage(
+            FormatText(NamedString("DownloadCancelledNotice").c_str(), static_cast<int>(completed),
+                       static_cast<int>(plan.destinations.size())),
+            MB_OK);
+    }
+    return added;
 }
 
 }  // namespace kx

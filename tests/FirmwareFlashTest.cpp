@@ -130,6 +130,7 @@ TEST_F(FirmwareFlash, YesProgramsTheNewImage) {
     EXPECT_TRUE(programmed_);
     EXPECT_EQ(progressOpened_, 1);
     EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(374)});
+    EXPECT_NE(prompt_.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
 
     std::vector<std::string> host = HostLines(sim.Trace());
     ASSERT_EQ(host.size(), 1u + 16384 + 1);

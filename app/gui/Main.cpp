@@ -213,6 +213,13 @@ int main(int argc, char** argv) {
     }
     channel.SetHandler(
         [window](const kx::InstanceRequest& received) { window->HandleInstanceRequest(received); });
+    // Closing ends the program within a moment whatever the network does; from the moment the
+    // window goes, a new start is a copy of its own rather than a hand-over to this closing one.
+    window->SetClosingHook([&channel] {
+        kx::BeginShutdown();
+        channel.SetHandler({});
+        channel.Release();
+    });
 
     if (!line.screenshot.empty()) {
         const QString path = QString::fromLocal8Bit(line.screenshot.c_str());

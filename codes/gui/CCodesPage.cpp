@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QUrl>
 
@@ -305,6 +306,19 @@ void CCodesPage::Apply(const CodesCommandEffects& effects) {
     if (effects.raiseMainWindow) {
         RaiseMainWindow();
     }
+    if (effects.readCartThenRestore) {
+        ReadCartridgeThenRestore();
+    }
+}
+
+void CCodesPage::ReadCartridgeThenRestore() {
+    restoreAfterRead_ = true;
+    // Showing the cartridge source reads its list; the restore goes on once the read is done.
+    if (isSignalConnected(QMetaMethod::fromSignal(&CCodesPage::SourceRequested))) {
+        emit SourceRequested(kCodesSourceCartridge);
+    } else {
+        ShowSource(kCodesSourceCartridge);
+    }
 }
 
 void CCodesPage::StartCartWrite() {
@@ -342,6 +356,12 @@ void CCodesPage::OnWorkerDone(uint64_t code) {
     }
     if (code == kCodeListReadDone || source_ == kCodesSourceCartridge) {
         cartridge_->Refresh();
+    }
+    if (code == kCodeListReadDone && restoreAfterRead_) {
+        restoreAfterRead_ = false;
+        CodesLibraries libraries = Libraries();
+        Apply(RunRestoreAfterRead(libraries));
+        return;
     }
     if (code == kCodeListWriteDone && writeMessages_) {
         if (*writeMessages_ == MessagesShown()) {

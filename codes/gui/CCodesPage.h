@@ -90,6 +90,12 @@ class CCodesPage : public QWidget {
     // WM_WORKER_DONE from the code-list workers.
     void OnWorkerDone(uint64_t code);
 
+  signals:
+    // The view shows another source of its own accord (a restore that reads the cartridge
+    // first): the main window lights that source's button. Without a receiver the view switches
+    // itself.
+    void SourceRequested(int source);
+
   protected:
     void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -102,6 +108,7 @@ class CCodesPage : public QWidget {
     void Apply(const CodesCommandEffects& effects);
     CodesLibraries Libraries();
     void RaiseMainWindow();
+    void ReadCartridgeThenRestore();
 
     int source_ = kCodesSourcePcDatabase;
     std::vector<CSkinButton*> buttons_;
@@ -114,6 +121,8 @@ class CCodesPage : public QWidget {
     std::array<int, 3> transferBitmaps_{190, 189, 188};
     // MessagesShown() when this page started a write of the cartridge's list; unset otherwise.
     std::optional<uint64_t> writeMessages_;
+    // A "Restore Checked" waits for the cartridge's list being read.
+    bool restoreAfterRead_ = false;
 };
 
 }  // namespace kx

@@ -342,6 +342,9 @@ void CSavesPage::DownloadChecked() {
     if (dialog.Run() == DownloadDialog::kOk) {
         plan.destinations = dialog.Destinations();
         AddDownloadedSaves(pcStore_, plan);
+    } else {
+        AddCompletedDownloads(pcStore_, plan, static_cast<size_t>(dialog.CurrentIndex()),
+                              dialog.CancelledByUser());
     }
 }
 
