@@ -1,6 +1,7 @@
 #pragma once
 // What the main window does with a file that was dropped on it, named on the command line or
-// handed over by a second copy: it goes by the end of the name, ignoring letter case.
+// handed over by a second copy: it goes by the end of the name, ignoring letter case, and a code
+// file of either layout is also known by its first bytes, as the desktop's file types know it.
 
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@ namespace kx {
 enum class OpenedFileKind {
     Firmware,  // the last three characters are "kxu": check and flash it
     SaveFile,  // ends with ".qbs": import it into the save store
-    CodeFile,  // ends with ".qbc": merge it into the PC code database
+    CodeFile,  // ends with ".qbc" or ".kxc", or begins as a code file: merge it into the PC
+               // code database
     Ignored,   // anything else
 };
 

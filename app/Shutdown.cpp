@@ -1,13 +1,19 @@
 #include "app/Shutdown.h"
 
+#include "online/Internet.h"
 #include "platform/MailSession.h"
 #include "platform/Settings.h"
 
 namespace kx {
 
+void BeginShutdown() {
+    AppClosing = 1;
+    AbortAllTransfers();
+}
+
 void ShutDownProgram(int shownPage) {
     WriteStartPage(shownPage);
-    AppClosing = 1;
+    BeginShutdown();
     StopMailReports();
     WaitForOnlineWorker();
 }

@@ -50,6 +50,8 @@ size_t TimedSearch(kx::VersionInfo& info, const std::string& text, double* secon
     request.info = &info;
     request.statistics = &statistics;
     request.notifyWindow = &window;
+    // Every timed search reads the database's figures as the first search of a run does.
+    kx::ForgetDatabaseFigures();
     auto start = Clock::now();
     kx::SearchThreadProc(request);
     *seconds = Seconds(start);
@@ -57,6 +59,20 @@ size_t TimedSearch(kx::VersionInfo& info, const std::string& text, double* secon
         std::fprintf(stderr, "search failed: %s\n", request.lastError.c_str());
     }
     return request.codesResults.CheatCount();
+}
+
+double RawFetchOn(kx::OdbcConnection& connection, kx::CutForm form, kx::VersionInfo& info,
+                  const std::string& text, size_t* rows) {
+    auto start = Clock::now();
+    kx::OdbcRecordset set(connection, {255, 255, 1023, 255}, 50);
+    *rows = 0;
+    if (set.Open(kx::BuildCodesQuery(info, form), {kx::SearchPattern(text)})) {
+        while (!set.IsEOF()) {
+            *rows += set.RowsFetched();
+            set.FetchNext();
+        }
+    }
+    return Seconds(start);
 }
 
 // The same statement fetched in 50-row blocks into the same buffers, nothing done with the rows.
@@ -68,15 +84,20 @@ double RawFetch(const std::string& connect, kx::VersionInfo& info, const std::st
         return 0;
     }
     kx::CutForm form = kx::PrepareSession(connection);
+    return RawFetchOn(connection, form, info, text, rows);
+}
+
+// The raw fetch with its connection opened in the time, as the search opens its own.
+double ConnectedRawFetch(const std::string& connect, kx::VersionInfo& info, const std::string& text,
+                         size_t* rows) {
     auto start = Clock::now();
-    kx::OdbcRecordset set(connection, {255, 255, 1023, 255}, 50);
-    *rows = 0;
-    if (set.Open(kx::BuildCodesQuery(info, form), {kx::SearchPattern(text)})) {
-        while (!set.IsEOF()) {
-            *rows += set.RowsFetched();
-            set.FetchNext();
-        }
+    kx::OdbcConnection connection;
+    if (!connection.Open(connect + ";UID=reader;PWD=secret", 30, 30)) {
+        std::fprintf(stderr, "cannot connect: %s\n", connection.Error().c_str());
+        return 0;
     }
+    kx::CutForm form = kx::PrepareSession(connection);
+    RawFetchOn(connection, form, info, text, rows);
     return Seconds(start);
 }
 
@@ -187,6 +208,21 @@ int main() {
         std::string version = root + "/version-" + tag + ".txt";
         WriteFileAtomically(version,
                             test::OdbcVersionFile(test::SqliteConnectString(sqlite), "GBA", "Any"));
+        // The figures the maker's export stores in its database, as kx-export-db does.
+        {
+            VersionInfo figuresInfo;
+            figuresInfo.ApplyText(
+                test::OdbcVersionFile(test::SqliteConnectString(sqlite), "GBA", "Any"));
+            std::string figures;
+            for (const std::string& statement :
+                 BuildFiguresStatements(figuresInfo, "2026-01-01T00:00:00Z")) {
+                figures += statement + ";\n";
+            }
+            if (!test::RunSqlite(sqlite, figures)) {
+                std::fprintf(stderr, "cannot store the figures\n");
+                return 1;
+            }
+        }
         double sqliteMade = Seconds(made);
         auto loaded = Clock::now();
         if (RunProgram({std::string(KX_BINARY_DIR) + "/kx-export-db", version, "--postgres",
@@ -223,9 +259,9 @@ int main() {
                 engine.name.c_str(), rows, text.c_str(), found, Median(search) * 1000,
                 found / Median(search), fetched, Median(raw) * 1000, selectiveFound,
                 selective * 1000);
-            ratios.push_back(FormatText("RATIO odbc_search_vs_raw_fetch_%s_%s %.2f (goal <= 2.0)",
-                                        engine.name.c_str(), tag.c_str(),
-                                        Median(search) / Median(raw)));
+            ratios.push_back(FormatText(
+                "RATIO odbc_search_vs_raw_fetch_%s_%s %.2f (goal <= %s)", engine.name.c_str(),
+                tag.c_str(), Median(search) / Median(raw), rows == 1000000 ? "1.3" : "2.0"));
         }
         if (rows == 1000000) {
             std::string plan;
@@ -237,6 +273,24 @@ int main() {
                           &plan);
             std::printf("PostgreSQL plan of the search 'game 1234' over %d rows:\n%s", rows,
                         plan.c_str());
+            // The narrow search, its statistics included, against the same statement's raw
+            // block fetch with its connection: alternating rounds, medians of each.
+            std::vector<double> narrow, narrowRaw;
+            size_t narrowFound = 0, narrowFetched = 0;
+            for (int round = 0; round < 7; ++round) {
+                double taken = 0;
+                narrowFound = TimedSearch(engines[1].info, "game 1234", &taken);
+                narrow.push_back(taken);
+                narrowRaw.push_back(ConnectedRawFetch(engines[1].connect, engines[1].info,
+                                                      "game 1234", &narrowFetched));
+            }
+            std::printf(
+                "PostgreSQL, search 'game 1234': %zu results in %.1f ms; raw block fetch with "
+                "connection %zu rows in %.1f ms (medians of 7 rounds)\n",
+                narrowFound, Median(narrow) * 1000, narrowFetched, Median(narrowRaw) * 1000);
+            ratios.push_back(
+                FormatText("RATIO postgres_narrow_search_vs_raw_fetch_1m %.2f (goal <= 1.5)",
+                           Median(narrow) / Median(narrowRaw)));
             double alone = 0, perSecond = 0, resultsPerSecond = 0, one = 0;
             ConcurrentSearches(engines[1], 1, 8.0, &perSecond, &resultsPerSecond, &alone);
             std::printf("PostgreSQL, 1 client: %.1f searches/s, %.0f results/s, a search %.1f ms\n",
@@ -246,10 +300,10 @@ int main() {
                 "PostgreSQL, 8 clients at once: %.1f searches/s, %.0f results/s, a search "
                 "%.1f ms\n",
                 perSecond, resultsPerSecond, one * 1000);
-            // Eight clients on this machine's cores: one search may take up to eight times as
-            // long, no more.
+            // Eight clients on this machine's two cores: a search no longer counts whole
+            // tables, so one among eight may take twice as long as alone, no more.
             ratios.push_back(FormatText(
-                "RATIO postgres_search_among_8_clients_vs_alone %.2f (goal <= 8.0)", one / alone));
+                "RATIO postgres_search_among_8_clients_vs_alone %.2f (goal <= 2.0)", one / alone));
         }
     }
     for (const std::string& line : ratios) {

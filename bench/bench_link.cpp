@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/DeviceLink.h"
 
@@ -23,8 +24,8 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Short rounds, alternating, best of each: the machine is shared, and the best round of each
-// side is the one least disturbed by other work.
+// Short rounds, alternating: the machine is shared, so each round sets the link beside the raw
+// exchange measured just before it, and the ratio is the median of the rounds' ratios.
 constexpr auto kRunTime = std::chrono::milliseconds(400);
 constexpr int kRounds = 9;
 
@@ -115,20 +116,26 @@ int main() {
         std::fprintf(stderr, "bench_link: the virtual cartridge was not found on %s\n",
                      socketPath.c_str());
     }
-    double raw = 0;
-    double link = 0;
+    std::vector<double> raws, links, ratios;
     for (int round = 0; round < kRounds && deviceLink.IsOpen(); ++round) {
-        raw = std::max(raw, RawRate());
-        link = std::max(link, LinkRate(deviceLink));
+        raws.push_back(RawRate());
+        links.push_back(LinkRate(deviceLink));
+        ratios.push_back(raws.back() > 0 ? links.back() / raws.back() : 0.0);
     }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    double raw = median(raws);
+    double link = median(links);
     deviceLink.CloseCartridge();
 
     ::kill(sim, SIGTERM);
     ::waitpid(sim, nullptr, 0);
     ::rmdir(folder);
 
-    std::printf("raw ping-pong      %10.0f exchanges/s\n", raw);
+    std::printf("raw ping-pong      %10.0f exchanges/s (median of %zu rounds)\n", raw, raws.size());
     std::printf("DeviceLink + sim   %10.0f exchanges/s\n", link);
-    std::printf("RATIO link_exchange_rate %.3f (goal >= 0.7)\n", raw > 0 ? link / raw : 0.0);
+    std::printf("RATIO link_exchange_rate %.3f (goal >= 0.7)\n", median(ratios));
     return 0;
 }

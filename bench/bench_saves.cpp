@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
+#include "tests/support/BenchFloors.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ int main() {
     std::vector<double> cold;
     std::vector<double> read;
     std::vector<double> raw;
+    std::vector<double> statx;
     size_t sink = ReadEveryByte(folder);  // warm the page cache for all
     size_t opened = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -152,7 +154,12 @@ int main() {
         start = Clock::now();
         sink += ReadEveryByte(folder);
         raw.push_back(Seconds(start));
+        start = Clock::now();
+        sink += kx::bench::SaveFolderStatxFloor(folder);
+        statx.push_back(Seconds(start));
     }
+    std::sort(statx.begin(), statx.end());
+    double statxMedian = statx[rounds / 2];
     std::sort(index.begin(), index.end());
     std::sort(cold.begin(), cold.end());
     std::sort(read.begin(), read.end());
@@ -176,7 +183,11 @@ int main() {
         std::filesystem::remove_all(folder);
         std::filesystem::remove(indexPath);
     }
+    std::printf("readdir and a statx of every file: %.2f ms\n", statxMedian * 1e3);
     std::printf("RATIO saves_load_directory_vs_raw_read %.3f (goal <= 0.25)\n",
                 indexMedian / rawMedian);
+    // With its index the store never reads those bytes; what it cannot skip is listing the
+    // folder and asking each file whether it changed.
+    std::printf("RATIO saves_index_vs_statx %.3f (goal <= 1.3)\n", indexMedian / statxMedian);
     return 0;
 }

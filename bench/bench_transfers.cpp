@@ -91,31 +91,38 @@ double PingPongSeconds(long exchanges) {
 }
 
 struct Figures {
-    double pingPong = 1e9;  // best seconds per exchange of each
+    double pingPong = 1e9;  // median seconds per exchange of each
     double link = 1e9;
     double worker = 1e9;
-    double openClose = 1e9;  // best seconds of opening and closing the link once
+    double openClose = 1e9;  // median seconds of opening and closing the link once
 };
 
-// Alternating rounds of the four, best of each.
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Alternating rounds of the four, the median of each: a round's four run side by side, so a
+// busy machine slows them alike, and the median leaves out the rounds it disturbed most.
 Figures Measure(DeviceLink& link, size_t exchanges, const std::function<void()>& bare,
                 const std::function<void()>& worker) {
-    Figures best;
-    double bareBest = 1e9;
-    double workerBest = 1e9;
+    std::vector<double> pingPong, openClose, bareRuns, workerRuns;
     for (int round = 0; round < kRounds; ++round) {
-        best.pingPong = std::min(best.pingPong, PingPongSeconds(static_cast<long>(exchanges)));
-        best.openClose = std::min(best.openClose, Seconds([&] {
-                                      link.EnsureOpen();
-                                      link.CloseCartridge();
-                                  }));
-        bareBest = std::min(bareBest, Seconds(bare));
-        workerBest = std::min(workerBest, Seconds(worker));
+        pingPong.push_back(PingPongSeconds(static_cast<long>(exchanges)));
+        openClose.push_back(Seconds([&] {
+            link.EnsureOpen();
+            link.CloseCartridge();
+        }));
+        bareRuns.push_back(Seconds(bare));
+        workerRuns.push_back(Seconds(worker));
     }
+    Figures median;
     double count = static_cast<double>(exchanges);
-    best.link = std::max(bareBest - best.openClose, 1e-9) / count;
-    best.worker = std::max(workerBest - best.openClose, 1e-9) / count;
-    return best;
+    median.pingPong = MedianOf(pingPong);
+    median.openClose = MedianOf(openClose);
+    median.link = std::max(MedianOf(bareRuns) - median.openClose, 1e-9) / count;
+    median.worker = std::max(MedianOf(workerRuns) - median.openClose, 1e-9) / count;
+    return median;
 }
 
 bool Accepts(const std::string& path) {

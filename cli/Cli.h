@@ -51,9 +51,12 @@ int PrintStoredPath(const std::string& stored, bool json);
 // Prints "kobaltrix-cli: TEXT" (UTF-8) to standard error, keeps it as the reason for the JSON
 // error object and returns kExitFailed.
 int CommandFailed(const std::string& text);
-// The same without printing, for a failure the core has told of already: the text is only the
-// reason in the JSON error object.
+// The same for a failure the core may have told of already: its message stays the reason; when
+// it said nothing, the text is printed as by CommandFailed.
 int FailedAfterMessage(const std::string& text);
+// Fails a command whose input file the core refused after opening it: names the file beside
+// the core's reason ("x.bin: Not a valid code file").
+int FileNotRead(const std::string& path);
 // The reason a failed command gives in its JSON "error" key (UTF-8): the last failure or message
 // shown, or a plain "failed" when there was none.
 std::string FailureReason();
@@ -67,8 +70,18 @@ void NoteFailure(const std::string& utf8);
 // naming the field (a named string such as "FieldSearchText") and the characters.
 bool ArgumentTo1252(const std::string& utf8, const char* fieldKey, std::string* out);
 
-// True when the bytes are well-formed UTF-8.
+// True when the bytes are well-formed UTF-8 (strictly: no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
+// The text as it may go to a terminal: control characters (C0, DEL, C1), which a terminal would
+// obey, shown as \x1b or \u009b; everything else unchanged. A message's own line breaks may be
+// kept.
+std::string Visible(std::string_view utf8, bool keepLineBreaks = false);
+// The system's sentence for an error number ("No such file or directory").
+std::string OsReason(int error);
+// Checks that a file the command hands to the core can be opened for reading. When not, fails
+// the command with `cantOpen` (the program's sentence naming the file) and the system's reason,
+// and returns false.
+bool ReadableFile(const std::string& path, const std::string& cantOpen);
 
 int RunCodesCommand(const CliArgs& args);
 int RunSavesCommand(const CliArgs& args);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "codes/CodeFile.h"
 #include "link/CodeListTransfer.h"
 #include "link/DeviceLink.h"
+#include "link/FirmwareFile.h"
 #include "link/FirmwareUpgrade.h"
 #include "link/SaveTransfer.h"
 #include "link/UsbId.h"
@@ -19,6 +22,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
+#include "res/StringIds.h"
 #include "res/Strings.h"
 #include "saves/SaveStore.h"
 
@@ -88,31 +92,55 @@ int CartCommandFailed(const CoreMessages& core, const char* what, const char* ot
     return CommandFailed(std::string(what) + ": " + why);
 }
 
+// Why the cartridge could not be reached, as the link saw it.
+const char* LinkFailureText(LinkFailure failure) {
+    switch (failure) {
+        case LinkFailure::NoCartridge:
+            return "no cartridge with that id is connected";
+        case LinkFailure::AccessDenied:
+            return "this user may not open it";
+        case LinkFailure::DeviceError:
+            return "it was found but could not be set up";
+        case LinkFailure::None:
+            break;
+    }
+    return "it did not answer";
+}
+
 int RunCartVersion(const CliArgs& args) {
     ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
     if (!usb.problem.empty()) {
-        std::fprintf(stderr, "kobaltrix-cli: %s; looking for %s\n", usb.problem.c_str(),
+        std::fprintf(stderr, "kobaltrix-cli: %s; looking for %s\n", Visible(usb.problem).c_str(),
                      FormatUsbId(usb.id).c_str());
     }
     DeviceLink& link = TheDeviceLink();
     uint32_t version = GetFirmwareVersion(link);
     bool reached = version != 0xFFFFFFFFu;
-    if (args.json) {
-        JsonWriter json;
-        json.BeginObject().Key("firmwareVersion").Unsigned(version);
-        json.Key("usbId").String(FormatUsbId(usb.id));
-        json.Key("usbIdSource").String(UsbIdSourceName(usb.source));
-        json.EndObject();
-        PrintJson(json.Text());
-    } else if (reached) {
+    if (reached && !args.json) {
         std::printf("firmware version 0x%08X\n", version);
     }
     if (!reached) {
-        std::fprintf(stderr, "kobaltrix-cli: the cartridge (USB id %s, %s) could not be asked\n",
-                     FormatUsbId(usb.id).c_str(), UsbIdSourceName(usb.source).c_str());
+        CommandFailed("the cartridge (USB id " + FormatUsbId(usb.id) + ", " +
+                      UsbIdSourceName(usb.source) +
+                      ") could not be asked: " + LinkFailureText(link.LastFailure()));
         if (link.LastFailure() == LinkFailure::AccessDenied) {
             std::fprintf(stderr, "%s\n", UsbAccessDeniedText(usb.id).c_str());
         }
+    }
+    if (args.json) {
+        // Without an answer there is no version to give; the id looked for still helps.
+        JsonWriter json;
+        json.BeginObject();
+        if (reached) {
+            json.Key("firmwareVersion").Unsigned(version);
+        }
+        json.Key("usbId").String(FormatUsbId(usb.id));
+        json.Key("usbIdSource").String(UsbIdSourceName(usb.source));
+        if (!reached) {
+            json.Key("error").Utf8(FailureReason());
+        }
+        json.EndObject();
+        PrintJson(json.Text());
     }
     return reached ? kExitOk : kExitFailed;
 }
@@ -185,13 +213,16 @@ int ReadCartCodes(const CliArgs& args) {
     CoreMessages core;
     CartList cart(args);
     CodeListOutcome outcome = RunWorker([&cart] { return ReadCodeListWorker(cart.Params()); });
+    if (outcome.Done()) {
+        cart.progress.Complete();
+    }
     cart.progress.Finish();
     if (!outcome.Done()) {
         return OutcomeFailed(core, outcome, "the code list was not read", "no list arrived");
     }
     if (cart.shortfall.Any()) {
         std::fprintf(stderr, "kobaltrix-cli: %s\n",
-                     Utf8From1252(ShortfallNote(cart.shortfall)).c_str());
+                     Visible(Utf8From1252(ShortfallNote(cart.shortfall))).c_str());
     }
     if (args.json) {
         JsonWriter json;
@@ -212,12 +243,15 @@ int WriteCartCodes(const CliArgs& args) {
         return UsageError("usage: cart codes write FILE");
     }
     CodeLibrary replacement;
-    if (!LoadCodeFile(replacement, args.words[2])) {
+    if (!ReadCodeFileArgument(replacement, args.words[2])) {
         return kExitFailed;
     }
     CoreMessages core;
     CartList cart(args);
     CodeListOutcome read = RunWorker([&cart] { return ReadCodeListWorker(cart.Params()); });
+    if (read.Done()) {
+        cart.progress.Complete();
+    }
     cart.progress.Finish();
     if (!read.Done()) {
         return OutcomeFailed(core, read, "the code list was not written",
@@ -225,6 +259,9 @@ int WriteCartCodes(const CliArgs& args) {
     }
     cart.library = std::move(replacement);
     CodeListOutcome written = RunWorker([&cart] { return WriteCodeListWorker(cart.Params()); });
+    if (written.Done()) {
+        cart.progress.Complete();
+    }
     cart.progress.Finish();
     if (!written.Done()) {
         return OutcomeFailed(core, written, "the code list was not written",
@@ -257,6 +294,9 @@ int BackUpCartSave(const CliArgs& args) {
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     params.progress = &progress;
     SaveBackupOutcome outcome = RunWorker([&params] { return SaveBackupWorker(params); });
+    if (outcome.Done()) {
+        progress.Complete();
+    }
     progress.Finish();
     if (!outcome.Done()) {
         return OutcomeFailed(core, outcome, "no save was backed up", "nothing was stored");
@@ -298,11 +338,15 @@ int RestoreCartSave(const CliArgs& args) {
     if (!LoadProgramSettings()) {
         return kExitFailed;
     }
+    const std::string& file = args.words[2];
+    if (!ReadableFile(file, FormatText(LoadString(Str::CantReadSaveFile).c_str(), file.c_str()))) {
+        return kExitFailed;
+    }
     // The worker restores an entry of a store; this store holds the one file.
     SaveStore store;
-    store.AddSaveFile(args.words[2]);
+    store.AddSaveFile(file);
     if (store.games.empty()) {
-        return kExitFailed;  // the reader has shown why
+        return FileNotRead(file);  // the reader has shown why
     }
     // The cartridge's current save is kept in the configured store, as a backup keeps it.
     SaveStore keep;
@@ -324,6 +368,9 @@ int RestoreCartSave(const CliArgs& args) {
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     params.progress = &progress;
     SaveRestoreOutcome outcome = RunWorker([&params] { return SaveRestoreWorker(params); });
+    if (restored) {
+        progress.Complete();
+    }
     progress.Finish();
     if (!outcome.Done()) {
         int status = restored ? kExitFailed  // the core's message says how it differed
@@ -353,6 +400,22 @@ int FlashCartFirmware(const CliArgs& args) {
     if (args.words.size() != 3) {
         return UsageError("usage: cart firmware flash FILE");
     }
+    const std::string& file = args.words[2];
+    if (!ReadableFile(file, FormatText(NamedString("CantOpenFile").c_str(), file.c_str()))) {
+        return kExitFailed;
+    }
+    // The cartridge is sent the whole image before the final question. When that question can
+    // have no Yes (--no, or no terminal to ask on and no --yes), sending it would only wear the
+    // flash and cost the user half a minute: refuse before the first packet.
+    FirmwareImage checked;
+    bool sound = ReadFirmwareFile(file, checked) == FirmwareFileStatus::kOk;
+    if (sound && (args.no || (!args.yes && !::isatty(STDIN_FILENO)))) {
+        return CommandFailed("the firmware was not programmed: " +
+                             std::string(args.no ? "--no answers the final question No"
+                                                 : "the final question needs --yes when there "
+                                                   "is no terminal to ask on") +
+                             "; nothing was sent");
+    }
     CoreMessages core;
     FirmwareFlashOutcome outcome;
     FirmwareFlashStart start;
@@ -360,11 +423,14 @@ int FlashCartFirmware(const CliArgs& args) {
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     start.openProgress = [&progress]() -> MessageTarget* { return &progress; };
     std::thread worker;
-    if (!ReadAndFlashFirmware(args.words[2], start, worker)) {
+    if (!ReadAndFlashFirmware(file, start, worker)) {
         return CartCommandFailed(core, "the firmware was not programmed",
                                  "the file is not a firmware upgrade file (wrong length)");
     }
     worker.join();
+    if (outcome.Done()) {
+        progress.Complete();
+    }
     progress.Finish();
     if (!outcome.Done() && outcome.dataPacketsSent == 0) {
         // Nothing of the flash was touched: the link's own reason says most.
@@ -374,6 +440,10 @@ int FlashCartFirmware(const CliArgs& args) {
     if (!outcome.Done()) {
         return OutcomeFailed(core, outcome, "the firmware was not programmed",
                              "the question was answered No");
+    }
+    if (!args.json) {
+        std::printf("the cartridge was programmed with the firmware in %s\n",
+                    Visible(file).c_str());
     }
     return kExitOk;
 }
@@ -414,8 +484,7 @@ int RunUdevRuleCommand(const CliArgs& args) {
     }
     ConfiguredUsbId usb = ConfiguredCartridgeUsbId();
     if (!usb.problem.empty()) {
-        std::fprintf(stderr, "kobaltrix-cli: %s\n", usb.problem.c_str());
-        return kExitFailed;
+        return CommandFailed(usb.problem);
     }
     std::fputs(UdevRuleFor(usb.id).c_str(), stdout);
     return kExitOk;

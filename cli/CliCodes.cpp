@@ -8,6 +8,8 @@
 #include "codes/ChtFile.h"
 #include "codes/CodeFile.h"
 #include "platform/Win1252.h"
+#include "res/StringIds.h"
+#include "res/Strings.h"
 
 namespace kx {
 namespace {
@@ -17,7 +19,7 @@ int ShowCodes(const CliArgs& args) {
         return UsageError("usage: codes show FILE");
     }
     CodeLibrary library;
-    if (!LoadCodeFile(library, args.words[1])) {
+    if (!ReadCodeFileArgument(library, args.words[1])) {
         return kExitFailed;
     }
     if (args.json) {
@@ -94,35 +96,49 @@ int ConvertCodes(const CliArgs& args) {
     }
     std::vector<ChtLeftOut> leftOut;
     if (IsChtPath(in) ? !LoadChtFile(library, in, game ? *game : ChtGameNameOf(in), leftOut)
-                      : !LoadCodeFile(library, in)) {
+                      : !ReadCodeFileArgument(library, in)) {
         return kExitFailed;
     }
     if (IsChtPath(out)) {
         std::optional<size_t> written = ChtGameOf(library, IsChtPath(in) ? std::nullopt : game);
-        if (!written || !SaveChtFile(library, *written, out)) {
+        if (!written) {
             return kExitFailed;
         }
+        if (!SaveChtFile(library, *written, out)) {
+            return FailedAfterMessage("'" + out + "' was not written");
+        }
     } else if (!SaveCodeFile(library, out)) {
-        return kExitFailed;
+        return FailedAfterMessage("'" + out + "' was not written");
     }
     return leftOut.empty() ? kExitOk : PrintLeftOut(in, leftOut, args.json);
 }
 
 }  // namespace
 
+bool ReadCodeFileArgument(CodeLibrary& library, const std::string& path) {
+    if (!ReadableFile(path, FormatText(LoadString(Str::CantReadCodeFile).c_str(), path.c_str()))) {
+        return false;
+    }
+    if (!LoadCodeFile(library, path)) {
+        FileNotRead(path);
+        return false;
+    }
+    return true;
+}
+
 void PrintCodeGames(const CodeLibrary& library) {
     for (size_t g = 0; g < library.GameCount(); ++g) {
         GameView game = library.Game(g);
-        std::printf("%s\n", Utf8From1252(game.Name()).c_str());
+        std::printf("%s\n", Visible(Utf8From1252(game.Name())).c_str());
         for (size_t c = 0; c < game.CheatCount(); ++c) {
             CheatView cheat = game.CheatAt(c);
-            std::printf("  %s%s\n", Utf8From1252(cheat.Name()).c_str(),
+            std::printf("  %s%s\n", Visible(Utf8From1252(cheat.Name())).c_str(),
                         (cheat.Flags() & 1) ? " (on)" : "");
             for (std::string_view code : cheat.Codes()) {
-                std::printf("    %s\n", Utf8From1252(code).c_str());
+                std::printf("    %s\n", Visible(Utf8From1252(code)).c_str());
             }
             if (!cheat.Notes().empty()) {
-                std::printf("    notes: %s\n", Utf8From1252(cheat.Notes()).c_str());
+                std::printf("    notes: %s\n", Visible(Utf8From1252(cheat.Notes())).c_str());
             }
         }
     }

@@ -1,6 +1,10 @@
 // The "online" commands of the companion: the version file, one online search to its end, and
 // one download.
 
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/Cli.h"
@@ -8,6 +12,8 @@
 #include "cli/CliProgress.h"
 #include "cli/Json.h"
 #include "online/DownloadList.h"
+#include "online/HttpStream.h"
+#include "online/Internet.h"
 #include "online/OnlineSearch.h"
 #include "online/VersionInfo.h"
 #include "platform/Interaction.h"
@@ -27,7 +33,7 @@ class CliUpgradeAnswers : public Interaction {
     std::optional<std::string> BrowseFolder(const std::string&) override { return {}; }
     int PopupMenu(const std::vector<std::string>&) override { return -1; }
     UpgradeAnswer AskUpgrade(const UpgradeQuestion& question) override {
-        std::fprintf(stderr, "message: %s\n", Utf8From1252(question.text).c_str());
+        std::fprintf(stderr, "message: %s\n", Visible(Utf8From1252(question.text), true).c_str());
         return UpgradeAnswer{yes_, false};
     }
     std::optional<CodeEntryFields> EditCheat(const CodeEntryFields&) override { return {}; }
@@ -46,6 +52,32 @@ std::string KeyName(const char* key) {
     return name.substr(1, name.size() - 2);
 }
 
+// Why a URL could not be fetched, asked once more of the server (the reader keeps no reason).
+std::string FetchProblem(const std::string& url) {
+    if (!InternetConnected()) {
+        return "there is no internet connection (KOBALTRIX_ONLINE=0 or no network)";
+    }
+    InitHttp();
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        return "the HTTP library could not start";
+    }
+    ConfigureHttpHandle(easy, DefaultHttpTimeouts());
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    CURLcode code = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    if (status >= 400) {
+        return "the server answered HTTP status " + std::to_string(status);
+    }
+    if (code != CURLE_OK) {
+        return curl_easy_strerror(code);
+    }
+    return "the transfer broke off or the file is damaged";
+}
+
 int RunVersion(const CliArgs& args) {
     VersionInfo& info = TheVersionInfo();
     int loaded = 0;
@@ -54,9 +86,8 @@ int RunVersion(const CliArgs& args) {
         loaded = info.Fetch();
     }
     if (!loaded) {
-        std::fprintf(stderr, "kobaltrix-cli: the version file could not be fetched from %s\n",
-                     VersionFileUrl().c_str());
-        return kExitFailed;
+        return CommandFailed("the version file could not be fetched from " + VersionFileUrl() +
+                             ": " + FetchProblem(VersionFileUrl()));
     }
     if (args.json) {
         JsonWriter json;
@@ -75,7 +106,8 @@ int RunVersion(const CliArgs& args) {
     }
     for (const VersionKey& key : VersionKeys()) {
         if (key.text != nullptr) {
-            std::printf("%s=%s\n", KeyName(key.key).c_str(), Utf8From1252(info.*key.text).c_str());
+            std::printf("%s=%s\n", KeyName(key.key).c_str(),
+                        Visible(Utf8From1252(info.*key.text)).c_str());
         } else {
             std::printf("%s=0x%x\n", KeyName(key.key).c_str(), info.*key.number);
         }
@@ -94,10 +126,10 @@ void WriteStatistics(JsonWriter& json) {
 }
 
 // A search that broke off keeps what it found, as the program's list does; the JSON object then
-// carries the reason beside the results.
+// carries the reason (as standard error shows it) beside the results.
 void WriteError(JsonWriter& json, const std::string& error1252) {
     if (!error1252.empty()) {
-        json.Key("error").String(error1252);
+        json.Key("error").Utf8(FailureReason());
     }
 }
 
@@ -107,10 +139,10 @@ void PrintCodes(const CliArgs& args, const CodeLibrary& results, const std::stri
             GameView game = results.Game(g);
             for (size_t c = 0; c < game.CheatCount(); ++c) {
                 CheatView cheat = game.CheatAt(c);
-                std::printf("%s / %s:", Utf8From1252(game.Name()).c_str(),
-                            Utf8From1252(cheat.Name()).c_str());
+                std::printf("%s / %s:", Visible(Utf8From1252(game.Name())).c_str(),
+                            Visible(Utf8From1252(cheat.Name())).c_str());
                 for (std::string_view code : cheat.Codes()) {
-                    std::printf(" %.*s", static_cast<int>(code.size()), code.data());
+                    std::printf(" %s", Visible(Utf8From1252(code)).c_str());
                 }
                 std::printf("\n");
             }
@@ -131,8 +163,9 @@ void PrintSaves(const CliArgs& args, const SaveStore& results, const std::string
     if (!args.json) {
         for (const SaveGame& game : results.games) {
             for (const SaveEntry& save : game.saves) {
-                std::printf("%s / %s: %s\n", Utf8From1252(game.gameName).c_str(),
-                            Utf8From1252(save.saveName).c_str(), save.path.c_str());
+                std::printf("%s / %s: %s\n", Visible(Utf8From1252(game.gameName)).c_str(),
+                            Visible(Utf8From1252(save.saveName)).c_str(),
+                            Visible(Utf8From1252(save.path)).c_str());
             }
         }
         return;
@@ -188,7 +221,11 @@ int RunSearch(const CliArgs& args) {
     SearchRequest& request = TheSearchRequest();
     if (!request.lastError.empty()) {
         CommandFailed(Utf8From1252(request.lastError));
-        if (!args.json) {
+        // A search that found nothing before it failed has no results to show beside the
+        // reason; main prints the error object alone.
+        bool found =
+            codes ? request.codesResults.GameCount() > 0 : !request.savesResults.games.empty();
+        if (!args.json || !found) {
             return kExitFailed;
         }
     }
@@ -208,6 +245,11 @@ int RunDownload(const CliArgs& args) {
     if (!OutputAllowed(path)) {
         return kExitFailed;
     }
+    // A folder the file cannot go into is told before anything is fetched.
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+        return CommandFailed("can't write '" + path + "': " + OsReason(errno));
+    }
     CliProgress progress(CliProgress::StyleFor(args.quiet), "bytes");
     std::vector<std::string> finished;
     int result = RunDownloadList(
@@ -216,9 +258,13 @@ int RunDownload(const CliArgs& args) {
             progress.Update(status, done, total);
         },
         &finished);
+    if (result == IDOK) {
+        progress.Complete();
+    }
     progress.Finish();
     if (result != IDOK || finished.size() != 1) {
-        return CommandFailed("the download of " + args.words[1] + " did not complete");
+        return CommandFailed("the download of " + args.words[1] + " to " + path +
+                             " did not complete: " + FetchProblem(args.words[1]));
     }
     // A file that took the name meanwhile is never replaced: the download has the next free one.
     return PrintStoredPath(finished.front(), args.json);

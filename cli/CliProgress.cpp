@@ -13,6 +13,8 @@ namespace {
 constexpr auto kLineInterval = std::chrono::seconds(5);
 constexpr int kLinePercentStep = 10;
 constexpr double kBytesPerKiB = 1024.0;
+// On a terminal, at most ten redraws a second.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 std::mutex g_openLock;
 CliProgress* g_open = nullptr;  // the progress whose line is showing on the terminal
@@ -72,18 +74,28 @@ void CliProgress::Post(WindowMessage message) {
         }
     } else if (message.id == WM_PROGRESS_POS) {
         std::lock_guard<std::mutex> guard(lock_);
-        Show(message.wParam, static_cast<uint64_t>(message.lParam));
+        Show(message.wParam, static_cast<uint64_t>(message.lParam), false);
     }
 }
 
 void CliProgress::Update(const std::string& text1252, uint64_t done, uint64_t total) {
     std::lock_guard<std::mutex> guard(lock_);
     text_ = OneLine(text1252);
-    Show(done, total);
+    Show(done, total, false);
+}
+
+void CliProgress::Complete() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (total_ != 0 && (done_ < total_ || !drawnLatest_)) {
+        Show(total_, total_, true);
+    }
 }
 
 void CliProgress::Finish() {
     std::lock_guard<std::mutex> guard(lock_);
+    if (lineOpen_ && !drawnLatest_) {
+        Draw(done_, total_);
+    }
     if (lineOpen_) {
         std::fputc('\n', out_);
         std::fflush(out_);
@@ -92,47 +104,66 @@ void CliProgress::Finish() {
 }
 
 std::string CliProgress::Rate(uint64_t done) const {
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    if (seconds <= 0.0) {
+    if (!firstData_) {
         return std::string();
     }
+    double seconds = std::chrono::duration<double>(Clock::now() - *firstData_).count();
+    if (seconds <= 0.0 || done < firstDone_) {
+        return std::string();
+    }
+    double moved = static_cast<double>(done - firstDone_);
     char text[64];
     if (unit_ == "bytes") {
-        std::snprintf(text, sizeof text, "%.1f KiB/s",
-                      static_cast<double>(done) / kBytesPerKiB / seconds);
+        std::snprintf(text, sizeof text, "%.1f KiB/s", moved / kBytesPerKiB / seconds);
     } else {
-        std::snprintf(text, sizeof text, "%.1f %s/s", static_cast<double>(done) / seconds,
-                      unit_.c_str());
+        std::snprintf(text, sizeof text, "%.1f %s/s", moved / seconds, unit_.c_str());
     }
     return text;
 }
 
-void CliProgress::Show(uint64_t done, uint64_t total) {
+void CliProgress::Draw(uint64_t done, uint64_t total) {
+    int percent = static_cast<int>(done >= total ? 100 : done * 100 / total);
+    // Carriage return and erase to the end of the line: the line is rewritten in place.
+    std::fprintf(out_, "\r\033[K%s %3d%% %s", text_.c_str(), percent, Rate(done).c_str());
+    std::fflush(out_);
+    lineOpen_ = true;
+    drawnLatest_ = true;
+    lastLine_ = Clock::now();
+    std::lock_guard<std::mutex> guard(g_openLock);
+    g_open = this;
+}
+
+void CliProgress::Show(uint64_t done, uint64_t total, bool force) {
     if (style_ == Style::Quiet || total == 0) {
         return;
     }
+    auto now = Clock::now();
+    if (!firstData_ && done > 0) {
+        firstData_ = now;
+        firstDone_ = done;
+    }
+    done_ = done;
+    total_ = total;
+    drawnLatest_ = false;
     int percent = static_cast<int>(done >= total ? 100 : done * 100 / total);
     if (style_ == Style::Terminal) {
-        // Carriage return and erase to the end of the line: the line is rewritten in place.
-        std::fprintf(out_, "\r\033[K%s %3d%% %s", text_.c_str(), percent, Rate(done).c_str());
-        std::fflush(out_);
-        lineOpen_ = true;
-        std::lock_guard<std::mutex> guard(g_openLock);
-        g_open = this;
+        // A redraw for every packet would flood the terminal: at most ten a second, and the end.
+        if (force || percent == 100 || !lineOpen_ || now - lastLine_ >= kRedrawInterval) {
+            Draw(done, total);
+        }
         return;
     }
     // Off a terminal a line at each tenth of the work (the start is not worth one, and work that
     // fails at once leaves the log as it was), or after a while without one.
-    auto now = std::chrono::steady_clock::now();
     int step = percent / kLinePercentStep;
     bool newStep = step > 0 && step != lastPercent_ / kLinePercentStep;
     bool overdue = lastPercent_ >= 0 && now - lastLine_ >= kLineInterval;
-    if (!newStep && !overdue) {
+    if (!newStep && !overdue && !(force && percent != lastPercent_)) {
         return;
     }
     lastPercent_ = percent;
     lastLine_ = now;
+    drawnLatest_ = true;
     std::fprintf(out_, "%s %d%% %s\n", text_.c_str(), percent, Rate(done).c_str());
     std::fflush(out_);
 }

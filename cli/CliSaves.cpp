@@ -1,6 +1,9 @@
 // The "saves" commands: show one save file, list a folder as the save store sees it, import a
 // save file into the installed program's store.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +14,8 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
+#include "res/StringIds.h"
+#include "res/Strings.h"
 #include "saves/RawSave.h"
 #include "saves/SaveFile.h"
 #include "saves/SaveStore.h"
@@ -24,10 +29,18 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
+// A save file named on the command line can be opened, else the command fails saying why.
+bool ReadableSaveFile(const std::string& path) {
+    return ReadableFile(path, FormatText(LoadString(Str::CantReadSaveFile).c_str(), path.c_str()));
+}
+
 int ShowSave(const std::string& path, bool json) {
     SaveRecord record;
-    if (!ReadSaveFile(path, record)) {
+    if (!ReadableSaveFile(path)) {
         return kExitFailed;
+    }
+    if (!ReadSaveFile(path, record)) {
+        return FileNotRead(path);
     }
     uint32_t computed = SaveChecksum(record.data.data(), record.data.size());
     if (json) {
@@ -45,9 +58,9 @@ int ShowSave(const std::string& path, bool json) {
         PrintJson(out.Text());
         return kExitOk;
     }
-    std::printf("game:      %s\n", Utf8From1252(record.gameName).c_str());
-    std::printf("save:      %s\n", Utf8From1252(record.saveName).c_str());
-    std::printf("notes:     %s\n", Utf8From1252(record.notes).c_str());
+    std::printf("game:      %s\n", Visible(Utf8From1252(record.gameName)).c_str());
+    std::printf("save:      %s\n", Visible(Utf8From1252(record.saveName)).c_str());
+    std::printf("notes:     %s\n", Visible(Utf8From1252(record.notes)).c_str());
     std::printf("version:   %s\n", Hex(record.version).c_str());
     std::printf("data:      %u bytes\n", record.dataLength);
     std::printf("checksum:  %s (%s)\n", Hex(record.checksum).c_str(),
@@ -56,9 +69,12 @@ int ShowSave(const std::string& path, bool json) {
 }
 
 int ShowStore(const std::string& folder, bool json) {
-    if (!IsDirectory(folder)) {
-        std::fprintf(stderr, "kobaltrix-cli: '%s' is not a folder\n", folder.c_str());
-        return kExitFailed;
+    struct stat status {};
+    int error = ::stat(folder.c_str(), &status) != 0 ? errno
+                : S_ISDIR(status.st_mode)            ? 0
+                                                     : ENOTDIR;
+    if (error != 0) {
+        return CommandFailed("can't list the folder '" + folder + "': " + OsReason(error));
     }
     SaveStore store;
     store.LoadDirectory(JoinPath(folder, "*.qbs"));
@@ -83,9 +99,10 @@ int ShowStore(const std::string& folder, bool json) {
         return kExitOk;
     }
     for (const SaveGame& game : store.games) {
-        std::printf("%s\n", Utf8From1252(game.gameName).c_str());
+        std::printf("%s\n", Visible(Utf8From1252(game.gameName)).c_str());
         for (const SaveEntry& save : game.saves) {
-            std::printf("  %s\t%s\n", Utf8From1252(save.saveName).c_str(), save.path.c_str());
+            std::printf("  %s\t%s\n", Visible(Utf8From1252(save.saveName)).c_str(),
+                        Visible(save.path).c_str());
         }
     }
     std::printf("%d saves in %zu games, %u bytes\n", store.SaveCount(), store.games.size(),
@@ -97,9 +114,12 @@ int ImportSave(const std::string& path, bool json) {
     if (!LoadProgramSettings()) {
         return kExitFailed;
     }
+    if (!ReadableSaveFile(path)) {
+        return kExitFailed;
+    }
     std::string stored;
     if (!PcSaveStore().ImportSaveFile(path, &stored)) {
-        return kExitFailed;
+        return FileNotRead(path);
     }
     return PrintStoredPath(stored, json);
 }
@@ -135,7 +155,7 @@ int ExportAllRaw(const std::string& folder, const RawSaveOptions& options, bool 
         PrintJson(out.Text());
     } else {
         for (const std::string& file : files) {
-            std::printf("%s\n", file.c_str());
+            std::printf("%s\n", Visible(file).c_str());
         }
     }
     if (left > 0) {
@@ -159,6 +179,9 @@ int ExportRaw(const CliArgs& args) {
             "OUTDIR [--eeprom-swap]");
     }
     if (!OutputAllowed(args.words[2])) {
+        return kExitFailed;
+    }
+    if (!ReadableSaveFile(args.words[1])) {
         return kExitFailed;
     }
     return ExportRawSave(args.words[1], args.words[2], options) ? kExitOk : kExitFailed;
@@ -190,6 +213,11 @@ int ImportRaw(const CliArgs& args) {
             return UsageError("--name needs a name that Windows-1252 can hold");
         }
         name = *converted;
+    }
+    const std::string& raw = args.words[1];
+    if (!ReadableFile(raw, FormatText(NamedString("CantOpenFile").c_str(), raw.c_str())) ||
+        (like && !ReadableSaveFile(*like))) {
+        return kExitFailed;
     }
     if (!LoadProgramSettings()) {
         return FailedAfterMessage("the settings could not be read");

@@ -1,7 +1,15 @@
 // Text at the companion's edges: arguments come in as UTF-8 and meet the core's Windows-1252
 // bytes here, and the reason of a failure is kept for the JSON error object.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -54,7 +62,7 @@ std::string UnstorableCharacters(std::string_view utf8) {
     };
     for (size_t i = 0; i < utf8.size();) {
         size_t length = Utf8SequenceLength(utf8, i);
-        if (length == 0) {
+        if (length == 0 || !IsValidUtf8(utf8.substr(i, length))) {
             add(FormatText("byte 0x%02X",
                            static_cast<unsigned>(static_cast<unsigned char>(utf8[i]))));
             ++i;
@@ -71,24 +79,77 @@ std::string UnstorableCharacters(std::string_view utf8) {
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
-            return false;
-        }
-        i += length;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return true;
     }
-    return true;
+    // The JSON library's strict writer refuses what is not well-formed UTF-8 (overlong forms,
+    // surrogates, code points past U+10FFFF, cut sequences), which is what a JSON reader demands.
+    try {
+        (void)nlohmann::json(std::string(text)).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+std::string Visible(std::string_view utf8, bool keepLineBreaks) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        // C1 controls (U+0080 to U+009F) are two bytes in UTF-8; a terminal obeys them too.
+        bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                  static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                  static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+        if (keepLineBreaks && (c == '\n' || c == '\r')) {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += FormatText("\\x%02x", static_cast<unsigned>(c));
+        } else if (c1) {
+            out += FormatText("\\u%04x", static_cast<unsigned>(utf8[++i]) & 0xFF);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string OsReason(int error) {
+    return std::strerror(error);
+}
+
+bool ReadableFile(const std::string& path, const std::string& cantOpen) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (error == 0) {
+        return true;
+    }
+    CommandFailed(cantOpen + ": " + OsReason(error));
+    return false;
 }
 
 int CommandFailed(const std::string& text) {
-    std::fprintf(stderr, "kobaltrix-cli: %s\n", text.c_str());
-    return FailedAfterMessage(text);
+    std::fprintf(stderr, "kobaltrix-cli: %s\n", Visible(text).c_str());
+    g_failure = text;
+    return kExitFailed;
 }
 
 int FailedAfterMessage(const std::string& text) {
-    g_failure = text;
+    if (g_failure.empty()) {
+        return CommandFailed(text);
+    }
     return kExitFailed;
+}
+
+int FileNotRead(const std::string& path) {
+    return CommandFailed(path + ": " + (g_failure.empty() ? "not read" : g_failure));
 }
 
 void NoteShownMessage(const std::string& text1252) {

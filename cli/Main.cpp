@@ -18,6 +18,7 @@
 #include "cli/Json.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Win1252.h"
 
@@ -30,7 +31,7 @@ int AnswerOnTerminal(const std::string& text, unsigned type) {
     if (!::isatty(STDIN_FILENO)) {
         return IDNO;
     }
-    std::fprintf(stderr, "%s [y/N] ", Utf8From1252(text).c_str());
+    std::fprintf(stderr, "%s [y/N] ", Visible(Utf8From1252(text), true).c_str());
     std::string answer;
     std::getline(std::cin, answer);
     bool yes = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
@@ -41,11 +42,15 @@ int AnswerOnTerminal(const std::string& text, unsigned type) {
 }
 
 void InstallPrompt(const CliArgs& args) {
-    SetMessageBoxHook([yes = args.yes, no = args.no](const std::string& text, unsigned type) {
+    SetMessageBoxHook([yes = args.yes, no = args.no, quiet = args.quiet](const std::string& text,
+                                                                         unsigned type) {
         unsigned buttons = type & 0xF;
         bool question = buttons == MB_OKCANCEL || buttons == MB_YESNO || buttons == MB_RETRYCANCEL;
-        CliProgress::BreakLine();
-        std::fprintf(stderr, "message: %s\n", Utf8From1252(text).c_str());
+        // A question answered by --yes or --no needs no reading; --quiet leaves it out.
+        if (!(question && quiet && (yes || no))) {
+            CliProgress::BreakLine();
+            std::fprintf(stderr, "message: %s\n", Visible(Utf8From1252(text), true).c_str());
+        }
         if (!question) {
             NoteShownMessage(text);
             return static_cast<int>(IDOK);
@@ -63,10 +68,43 @@ void InstallPrompt(const CliArgs& args) {
     });
 }
 
+// The program folder the settings name now, or empty when there are no usable settings. Read
+// without a word: an install is about to write them anew.
+std::string ConfiguredProgramDirectory() {
+    if (!FileExists(RegistryFilePath())) {
+        return std::string();
+    }
+    MessageBoxHook previous = SetMessageBoxHook([](const std::string&, unsigned) { return IDOK; });
+    bool damaged = false;
+    ReadSettings(&damaged);
+    SetMessageBoxHook(std::move(previous));
+    return damaged ? std::string() : ProgramDirectory;
+}
+
+std::string WithoutTrailingSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+
 int RunInstallCommand(const CliArgs& args) {
+    std::string before = WithoutTrailingSlash(ConfiguredProgramDirectory());
     std::string error;
     if (!InstallProgram(args.words.empty() ? std::string() : args.words[0], &error)) {
         return CommandFailed(error);
+    }
+    ReadSettings();
+    std::string after = WithoutTrailingSlash(ProgramDirectory);
+    // Pointing the settings at another folder makes the codes and saves kept in the old one
+    // look gone; say where they are.
+    if (!before.empty() && before != after) {
+        std::fprintf(stderr,
+                     "kobaltrix-cli: the settings (%s) now name the program folder %s instead of "
+                     "%s; the code database and the saves in %s stay there (copy PCDatabase.qbc "
+                     "and SavedGames/ over to go on using them)\n",
+                     Visible(RegistryFilePath()).c_str(), Visible(after).c_str(),
+                     Visible(before).c_str(), Visible(before).c_str());
     }
     return kExitOk;
 }
@@ -75,6 +113,7 @@ int RunInstallCommand(const CliArgs& args) {
 struct CommandFlag {
     const char* name;  // "--codes"
     const char* help;
+    bool oneOf = false;  // one of the command's choices, of which exactly one must be given
 };
 
 // An option of one command that takes a value, handed to it in CliArgs::values when given.
@@ -82,6 +121,7 @@ struct CommandOption {
     const char* name;   // "--like"
     const char* value;  // "SAVE"
     const char* help;
+    bool oneOf = false;  // as CommandFlag::oneOf
 };
 
 // One command of the tree: where it hangs, its words and what runs it.
@@ -93,7 +133,6 @@ struct Command {
     size_t required;                     // how many of them must be given
     int (*run)(const CliArgs&);
     std::vector<CommandFlag> flags = {};
-    bool oneFlagOnly = false;  // the flags exclude each other
     std::vector<CommandOption> options = {};
 };
 
@@ -118,7 +157,6 @@ const std::vector<Command>& Commands() {
          2,
          RunCodesCommand,
          {},
-         false,
          {{"--game", "NAME",
            "the game a .cht IN is read under (default: its base name), or the game a .cht OUT "
            "is written for"}}},
@@ -150,10 +188,9 @@ const std::vector<Command>& Commands() {
          {"FILE"},
          1,
          RunSavesCommand,
-         {{"--cartridge", "take the game from the cartridge's inserted game"},
+         {{"--cartridge", "take the game from the cartridge's inserted game", true},
           {"--eeprom-swap", "the image has each 8-byte block reversed (EEPROM order)"}},
-         false,
-         {{"--like", "SAVE", "take the game from this save file"},
+         {{"--like", "SAVE", "take the game from this save file", true},
           {"--name", "NAME", "the new save's name (default: as a backup names it)"}}},
         {"cart",
          {"version"},
@@ -195,8 +232,7 @@ const std::vector<Command>& Commands() {
          {"TEXT"},
          1,
          RunOnlineCommand,
-         {{"--codes", "search the codes"}, {"--saves", "search the saves"}},
-         true},
+         {{"--codes", "search the codes", true}, {"--saves", "search the saves", true}}},
         {"online",
          {"download"},
          "fetch one file from the maker's site",
@@ -256,6 +292,7 @@ struct Leaf {
     std::vector<std::string> values;
     std::vector<char> flags;  // per CommandFlag: given (char, as vector<bool> has no references)
     std::vector<std::string> optionValues;  // per CommandOption
+    std::vector<CLI::Option*> options;      // per CommandOption
 };
 
 // Finds or makes the subcommand `name` under parent.
@@ -272,7 +309,8 @@ CLI::App* Subcommand(CLI::App* parent, const std::string& name, const std::strin
 
 const char kFooter[] =
     "Exit status: 0 done, 1 failed or refused, 2 usage error. Messages go to standard error\n"
-    "as \"message: TEXT\"; with --json a failed command prints {\"error\": TEXT} as well.\n"
+    "as \"message: TEXT\"; with --json a failed command prints {\"error\": TEXT} as well, beside\n"
+    "any results it had (see kobaltrix-cli(1)).\n"
     "Environment: KOBALTRIX_REGISTRY (settings file), KOBALTRIX_CARTRIDGE (sim:SOCKET for the\n"
     "virtual cartridge), KOBALTRIX_VERSION_SERVER (host[:port]), KOBALTRIX_ONLINE (1 or 0),\n"
     "KOBALTRIX_USB_ID (vvvv:pppp).\n"
@@ -281,32 +319,126 @@ const char kFooter[] =
     "device (\"ID 1d50:6b78 ...\"); run it with the cartridge unplugged and plugged in to see\n"
     "which line is the cartridge.";
 
-// Every command with its arguments, for the top-level help (and so for the manual page).
+// The choices of a command, of which one must be given: "(--codes | --saves)".
+std::string ChoicesText(const Command& command) {
+    std::string text;
+    for (const CommandFlag& flag : command.flags) {
+        if (flag.oneOf) {
+            text += (text.empty() ? "" : " | ") + std::string(flag.name);
+        }
+    }
+    for (const CommandOption& option : command.options) {
+        if (option.oneOf) {
+            text += (text.empty() ? "" : " | ") + std::string(option.name) + " " + option.value;
+        }
+    }
+    return text.empty() ? text : "(" + text + ")";
+}
+
+// The command's words, arguments and options as its synopsis shows them.
+std::string Synopsis(const Command& command) {
+    std::string line = command.group;
+    for (const char* word : command.path) {
+        line += std::string(" ") + word;
+    }
+    for (size_t k = 0; k < command.arguments.size(); ++k) {
+        line += k < command.required ? std::string(" ") + command.arguments[k]
+                                     : std::string(" [") + command.arguments[k] + "]";
+    }
+    std::string choices = ChoicesText(command);
+    if (!choices.empty()) {
+        line += " " + choices;
+    }
+    for (const CommandFlag& flag : command.flags) {
+        if (!flag.oneOf) {
+            line += std::string(" [") + flag.name + "]";
+        }
+    }
+    for (const CommandOption& option : command.options) {
+        if (!option.oneOf) {
+            line += std::string(" [") + option.name + " " + option.value + "]";
+        }
+    }
+    return line;
+}
+
+// Every command with its arguments, for the top-level help.
 std::string CommandList() {
     std::string list = "Commands:\n";
     for (const Command& command : Commands()) {
-        std::string line = std::string("  ") + command.group;
-        for (const char* word : command.path) {
-            line += std::string(" ") + word;
-        }
-        for (size_t k = 0; k < command.arguments.size(); ++k) {
-            line += k < command.required ? std::string(" ") + command.arguments[k]
-                                         : std::string(" [") + command.arguments[k] + "]";
-        }
-        for (size_t k = 0; k < command.flags.size(); ++k) {
-            line += (k == 0                ? " "
-                     : command.oneFlagOnly ? "|"
-                                           : " ") +
-                    std::string(command.oneFlagOnly ? "" : "[") + command.flags[k].name +
-                    (command.oneFlagOnly ? "" : "]");
-        }
-        for (const CommandOption& option : command.options) {
-            line += std::string(" [") + option.name + " " + option.value + "]";
-        }
+        std::string line = "  " + Synopsis(command);
         line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
         list += line + command.help + "\n";
     }
     return list;
+}
+
+// The commands of a command level (not its groups of options).
+std::vector<CLI::App*> CommandsUnder(CLI::App* at) {
+    return at->get_subcommands(
+        [](CLI::App* sub) { return dynamic_cast<CLI::Option_group*>(sub) == nullptr; });
+}
+
+// The names of the subcommands of a command level, for a usage error.
+std::string SubcommandNames(CLI::App* at) {
+    std::string names;
+    for (CLI::App* sub : CommandsUnder(at)) {
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    return names;
+}
+
+// A usage error CLI11 words in its own terms ("A subcommand is required") said in the user's:
+// the word that names no command, or the command that needs another word, with the choices.
+std::string CommandWordProblem(CLI::App& app, int argc, char** argv) {
+    CLI::App* at = &app;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--") {
+            break;
+        }
+        if (!word.empty() && word[0] == '-') {
+            continue;
+        }
+        if (CommandsUnder(at).empty()) {
+            return std::string();  // the command's own arguments
+        }
+        CLI::App* next = nullptr;
+        for (CLI::App* sub : CommandsUnder(at)) {
+            if (sub->get_name() == word) {
+                next = sub;
+            }
+        }
+        if (next == nullptr) {
+            return (path.empty() ? "unknown command '" : "unknown '" + path + "' command '") +
+                   Visible(word) + "' (expected one of: " + SubcommandNames(at) + ")";
+        }
+        path += (path.empty() ? "" : " ") + word;
+        at = next;
+    }
+    if (!CommandsUnder(at).empty()) {
+        return (path.empty() ? std::string("a command is required")
+                             : "'" + path + "' needs a command") +
+               " (one of: " + SubcommandNames(at) + ")";
+    }
+    return std::string();
+}
+
+// Whether --json was given before the options ended, for the usage errors found while parsing.
+bool JsonAsked(int argc, char** argv) {
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+        if (std::string(argv[i]) == "--json") {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PrintJsonError() {
+    JsonWriter json;
+    json.BeginObject().Key("error").Utf8(FailureReason()).EndObject();
+    PrintJson(json.Text());
 }
 
 int Main(int argc, char** argv) {
@@ -349,19 +481,24 @@ int Main(int argc, char** argv) {
                 option->required();
             }
         }
+        // The choices go into a group of their own, of which exactly one must be given.
+        CLI::App* choices = at;
+        if (!ChoicesText(command).empty()) {
+            choices = at->add_option_group("choice", "exactly one of these is required");
+            choices->require_option(1);
+        }
         leaf.optionValues.resize(command.options.size());
         for (size_t k = 0; k < command.options.size(); ++k) {
-            at->add_option(command.options[k].name, leaf.optionValues[k], command.options[k].help)
-                ->type_name(command.options[k].value);
+            CLI::App* into = command.options[k].oneOf ? choices : at;
+            leaf.options.push_back(into->add_option(command.options[k].name, leaf.optionValues[k],
+                                                    command.options[k].help)
+                                       ->type_name(command.options[k].value));
         }
         leaf.flags.assign(command.flags.size(), 0);
-        std::vector<CLI::Option*> flags;
         for (size_t k = 0; k < command.flags.size(); ++k) {
-            flags.push_back(at->add_flag_callback(
-                command.flags[k].name, [&leaf, k] { leaf.flags[k] = 1; }, command.flags[k].help));
-            for (size_t j = 0; command.oneFlagOnly && j < k; ++j) {
-                flags[k]->excludes(flags[j]);
-            }
+            CLI::App* into = command.flags[k].oneOf ? choices : at;
+            into->add_flag_callback(
+                command.flags[k].name, [&leaf, k] { leaf.flags[k] = 1; }, command.flags[k].help);
         }
     }
 
@@ -374,9 +511,12 @@ int Main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "kobaltrix-cli: %s\nRun with --help for more information.\n",
-                     e.what());
-        return kExitUsage;
+        std::string problem = CommandWordProblem(app, argc, argv);
+        int status = UsageError(problem.empty() ? e.what() : problem);
+        if (JsonAsked(argc, argv)) {
+            PrintJsonError();
+        }
+        return status;
     }
 
     for (Leaf& leaf : leaves) {
@@ -398,20 +538,22 @@ int Main(int argc, char** argv) {
             }
         }
         for (size_t k = 0; k < command.options.size(); ++k) {
-            if (leaf.app->get_option(command.options[k].name)->count() > 0) {
+            if (leaf.options[k]->count() > 0) {
                 args.values.emplace_back(command.options[k].name, leaf.optionValues[k]);
             }
         }
         InstallPrompt(args);
         int status = command.run(args);
         if (args.json && status != kExitOk && !g_jsonPrinted) {
-            JsonWriter json;
-            json.BeginObject().Key("error").Utf8(FailureReason()).EndObject();
-            PrintJson(json.Text());
+            PrintJsonError();
         }
         return status;
     }
-    return UsageError("no command given");
+    int status = UsageError("a command is required");
+    if (args.json) {
+        PrintJsonError();
+    }
+    return status;
 }
 
 }  // namespace
@@ -436,7 +578,7 @@ bool CliArgs::HasFlag(const std::string& flag) const {
 
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "kobaltrix-cli: %s\nRun with --help for more information.\n",
-                 text.c_str());
+                 Visible(text).c_str());
     NoteFailure(text);
     return kExitUsage;
 }
@@ -449,7 +591,7 @@ bool LoadProgramSettings() {
         // A new user's first command does the installer's part, as the program's first start.
         std::string error;
         if (!InstallOnFirstStart(&error)) {
-            std::fprintf(stderr, "kobaltrix-cli: %s\n", error.c_str());
+            std::fprintf(stderr, "kobaltrix-cli: %s\n", Visible(error).c_str());
         }
         std::string why;
         StartPage = ReadSettings(&damaged, &why);
@@ -503,7 +645,7 @@ int PrintStoredPath(const std::string& stored, bool json) {
         out.BeginObject().Key("path").Path(stored).EndObject();
         PrintJson(out.Text());
     } else {
-        std::printf("%s\n", stored.c_str());
+        std::printf("%s\n", Visible(stored).c_str());
     }
     return kExitOk;
 }

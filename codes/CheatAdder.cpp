@@ -11,11 +11,11 @@ void FoldName(std::string_view text, std::string& out) {
 }
 
 CheatAdder::CheatAdder(CodeLibrary& library) : library_(library) {
-    gameByFoldedName_.reserve(library.GameCount());
+    gameByFoldedName_.Reserve(library.GameCount());
     for (size_t i = 0; i < library.GameCount(); ++i) {
         FoldName(library.Game(i).Name(), folded_);
-        // emplace keeps the first game of a name, as AddCheat's scan finds it.
-        gameByFoldedName_.emplace(folded_, i);
+        // The first game of a name is kept, as AddCheat's scan finds it.
+        gameByFoldedName_.FindOrAdd(folded_, static_cast<uint32_t>(i));
     }
 }
 
@@ -24,8 +24,8 @@ size_t CheatAdder::FindGame(std::string_view game) {
         return lastGameIndex_;
     }
     FoldName(game, folded_);
-    auto found = gameByFoldedName_.find(folded_);
-    return found != gameByFoldedName_.end() ? found->second : library_.GameCount();
+    uint32_t found = gameByFoldedName_.Find(folded_);
+    return found != FoldedNameTable::kMissing ? found : library_.GameCount();
 }
 
 AddCheatOutcome CheatAdder::Add(std::string_view gameName, const Cheat& cheat, size_t expected) {
@@ -75,7 +75,7 @@ AddCheatOutcome CheatAdder::AddIncoming(std::string_view gameName, CodeLibrary::
             games.back().cheats.reserve(expected);
         }
         FoldName(game, folded_);
-        gameByFoldedName_.emplace(folded_, index);
+        gameByFoldedName_.FindOrAdd(folded_, static_cast<uint32_t>(index));
     }
     lastGameIndex_ = index;
     haveLast_ = true;
@@ -130,7 +130,7 @@ void CheatAdder::AddGame(std::string_view gameName, const std::vector<EncodedChe
     lastGameIndex_ = games.size() - 1;
     haveLast_ = true;
     FoldName(lastGameName_, folded_);
-    gameByFoldedName_.emplace(folded_, lastGameIndex_);
+    gameByFoldedName_.FindOrAdd(folded_, static_cast<uint32_t>(lastGameIndex_));
     addedTo.insert(addedTo.end(), added.cheats.size(), static_cast<uint32_t>(lastGameIndex_));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codes/CodeLibrary.h"
+#include "codes/FoldedNameTable.h"
 #include "codes/RepeatedCheats.h"
 
 namespace kx {
@@ -56,7 +57,7 @@ class CheatAdder {
     size_t FindGame(std::string_view game);
 
     CodeLibrary& library_;
-    std::unordered_map<std::string, size_t> gameByFoldedName_;
+    FoldedNameTable gameByFoldedName_;
     std::string folded_;  // scratch for look-ups, so that they allocate nothing
     std::string codes_;   // scratch: a value cheat's code lines, encoded
     RepeatedCheats repeats_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "codes/CheatAdder.h"
+#include "codes/FoldedNameTable.h"
 #include "codes/RepeatedCheats.h"
 #include "platform/AtomicFile.h"
 #include "platform/HexDigits.h"
@@ -229,7 +230,7 @@ class CodeFileReader {
             return CodeFileStatus::NotValid;
         }
         library_.games_.reserve(gameCount);
-        gameByFoldedName_.reserve(gameCount);
+        gameByFoldedName_.Reserve(gameCount);
         for (size_t g = 0; g < gameCount; ++g) {
             std::string_view gameName;
             size_t cheatCount = 0;
@@ -285,12 +286,13 @@ class CodeFileReader {
             return;  // rejected, or a game without cheats, which never enters a library
         }
         FoldName(name, folded_);
-        auto [found, added] = gameByFoldedName_.try_emplace(folded_, library_.games_.size());
-        if (!added) {
+        const auto index = static_cast<uint32_t>(library_.games_.size());
+        uint32_t found = gameByFoldedName_.FindOrAdd(folded_, index);
+        if (found != index) {
             for (const CheatRecord& cheat : cheats) {
                 CheatView view(library_, cheat);
                 library_.AddToGame(
-                    found->second, name,
+                    found, name,
                     CodeLibrary::Incoming{view.Name(), view.Notes(), view.CodeBytes(),
                                           cheat.codeCount, cheat.flags});
             }
@@ -304,7 +306,7 @@ class CodeFileReader {
 
     std::string_view data_;
     CodeLibrary& library_;
-    std::unordered_map<std::string, size_t> gameByFoldedName_;
+    FoldedNameTable gameByFoldedName_;
     std::string folded_;
     RepeatedCheats repeats_;  // of the game being read
 };

@@ -154,6 +154,11 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
             break;
         case kCodesSourcePcDatabase:
             if (HasChecked(PcCodeDatabase)) {
+                if (!libraries.cartListRead) {
+                    effects.readCartThenRestore = ShowMessage(NamedString("ReadCartBeforeRestore"),
+                                                              MB_YESNO | MB_ICONQUESTION) == IDYES;
+                    break;
+                }
                 CopyCheckedCheats(PcCodeDatabase, libraries.cartridge);
                 effects.startCartWrite = true;
                 effects.outcome = DoneOutcome();
@@ -176,11 +181,21 @@ CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries) {
     return effects;
 }
 
+CodesCommandEffects RunRestoreAfterRead(CodesLibraries& libraries) {
+    if (!libraries.cartListRead) {
+        ShowMessage(NamedString("RestoreNotDoneUnread"), MB_OK | MB_ICONEXCLAMATION);
+        CodesCommandEffects effects;
+        effects.outcome = ToldOutcome(Ending::Refused);
+        return effects;
+    }
+    return RunTransferChecked(kCodesSourcePcDatabase, libraries);
+}
+
 CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
     CodesCommandEffects effects;
     if (source == kCodesSourcePcDatabase && HasChecked(PcCodeDatabase)) {
         if (ShowMessage(DeleteCheatsQuestion(Str::DeletePcCodesQuestion, PcCodeDatabase),
-                        MB_YESNO) == IDYES) {
+                        MB_YESNO | MB_DEFBUTTON2) == IDYES) {
             Pause(100);
             const size_t count = static_cast<size_t>(PcCodeDatabase.CountChecked());
             DeleteCheckedCheats(PcCodeDatabase);
@@ -189,7 +204,7 @@ CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries) {
         }
     } else if (source == kCodesSourceCartridge && HasChecked(libraries.cartridge)) {
         if (ShowMessage(DeleteCheatsQuestion(Str::DeleteCartCodesQuestion, libraries.cartridge),
-                        MB_YESNO) == IDYES) {
+                        MB_YESNO | MB_DEFBUTTON2) == IDYES) {
             DeleteCheckedCheats(libraries.cartridge);
             effects.refreshCartridgePage = true;
             effects.startCartWrite = true;

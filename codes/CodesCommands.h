@@ -33,6 +33,9 @@ struct CodesCommandEffects {
     bool refreshCartridgePage = false;
     bool refreshPcDatabasePage = false;
     bool startCartWrite = false;
+    // The user agreed to read the cartridge's list first: read it, show it, then restore the
+    // checked codes of the PC database to it (RunRestoreAfterRead).
+    bool readCartThenRestore = false;
     bool raiseMainWindow = false;  // after the mail composer: bring the program back to the top
     // How the command's own part ended and what the window says of it. With startCartWrite the
     // write's outcome follows and says what the cartridge holds.
@@ -49,8 +52,14 @@ std::string DefaultCodeFileName();
 FileDialogRequest CodeFileDialogRequest(const std::string& rememberedName);
 
 // Button 1017: "Backup Checked" (cartridge), "Restore Checked" (PC database), "Download Checked"
-// (online). Nothing checked: nothing happens.
+// (online). Nothing checked: nothing happens. "Restore Checked" while the cartridge's list has not
+// been read asks whether to read it first (Yes: readCartThenRestore; No: nothing), since a list
+// never read is never written.
 CodesCommandEffects RunTransferChecked(int source, CodesLibraries& libraries);
+
+// The rest of a "Restore Checked" that waited for the cartridge's list: the restore when the list
+// has now been read, else the sentence that says it was not done.
+CodesCommandEffects RunRestoreAfterRead(CodesLibraries& libraries);
 
 // Button 1018, "Delete Checked", after the question 264 (cartridge) or 265 (PC database).
 CodesCommandEffects RunDeleteChecked(int source, CodesLibraries& libraries);

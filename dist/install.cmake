@@ -23,8 +23,9 @@ install(TARGETS kx_sqlext LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kobalt
 
 # --- Help, desktop launcher, AppStream data, file types, udev rule ----------------------------
 install(DIRECTORY res/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kobaltrix/help COMPONENT program)
-install(FILES ${KX_DIST}/kobaltrix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-        COMPONENT program)
+# The launcher is named after the AppStream id, so software centres tie the two together.
+install(FILES ${KX_DIST}/com.morvanta.kobaltrix.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
 install(FILES ${KX_DIST}/com.morvanta.kobaltrix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT program)
 install(FILES ${KX_DIST}/kobaltrix-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
@@ -82,41 +83,35 @@ else()
     message(STATUS "rsvg-convert not found: no PNG icons (install librsvg2-bin)")
 endif()
 
-# --- Man pages, made by help2man from the programs' own --help and --version ------------------
-find_program(KX_HELP2MAN help2man)
+# --- Man pages, written by hand in dist/man/, compressed as Debian keeps them -----------------
 find_program(KX_GZIP gzip)
-set(KX_MAN_PAGES
-    "kobaltrix-cli|program|the command-line companion of Kobaltrix for GBA"
-    "kobaltrix-cartsim|tools|the virtual Kobaltrix cartridge"
-    "kxu-pack|tools|pack a flash image into a Kobaltrix firmware upgrade file"
-    "kx-export-db|tools|write the Kobaltrix database files from the online database"
-    "kx-demo|tools|lay out a local world to try Kobaltrix for GBA in")
+set(KX_MAN_PAGES kobaltrix-cli|program kobaltrix-cartsim|tools kxu-pack|tools kx-export-db|tools
+    kx-demo|tools)
 if(TARGET kobaltrix)
-    list(APPEND KX_MAN_PAGES "kobaltrix|program|cheat codes and game saves of the Kobaltrix cartridge")
+    list(APPEND KX_MAN_PAGES kobaltrix|program)
 endif()
-if(KX_HELP2MAN AND KX_GZIP)
+if(KX_GZIP)
     set(KX_MAN_FILES)
     foreach(page ${KX_MAN_PAGES})
         string(REPLACE "|" ";" parts "${page}")
         list(GET parts 0 program)
         list(GET parts 1 component)
-        list(GET parts 2 summary)
-        set(man ${KX_DIST_OUT}/man/${program}.1)
-        add_custom_command(OUTPUT ${man}.gz
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${KX_DIST_OUT}/man
-            # The version is given, as kxu-pack's --version takes a value of its own.
-            COMMAND ${KX_HELP2MAN} --no-info --section=1 --name=${summary}
-                    --version-string=${PROJECT_VERSION}
-                    --output=${man} $<TARGET_FILE:${program}>
-            COMMAND ${KX_GZIP} -9nf ${man}
-            DEPENDS ${program} VERBATIM)
-        list(APPEND KX_MAN_FILES ${man}.gz)
-        install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+        set(man ${KX_DIST_OUT}/man/${program}.1.gz)
+        add_custom_command(OUTPUT ${man}
+            COMMAND ${CMAKE_COMMAND} -E copy ${KX_DIST}/man/${program}.1 ${KX_DIST_OUT}/man/${program}.1
+            COMMAND ${KX_GZIP} -9nf ${KX_DIST_OUT}/man/${program}.1
+            DEPENDS ${KX_DIST}/man/${program}.1 VERBATIM)
+        list(APPEND KX_MAN_FILES ${man})
+        install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
     endforeach()
     add_custom_target(kx_man ALL DEPENDS ${KX_MAN_FILES})
 else()
-    message(STATUS "help2man or gzip not found: no man pages (install help2man)")
+    message(STATUS "gzip not found: no man pages")
 endif()
+
+# --- Shell completion ---------------------------------------------------------------------------
+install(FILES ${KX_DIST}/bash-completion/kobaltrix-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT program)
 
 # --- Debian documentation: copyright and changelog for each package ---------------------------
 # The date of the release the changelog names (as in the AppStream data), so packages of the same

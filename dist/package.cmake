@@ -7,13 +7,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${KX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
+# The programs go unstripped to CPack, which splits their debug information into a -dbgsym
+# package for each (as Debian's own builds do) and strips the programs it ships.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_COMPONENTS_ALL program tools)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KX_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.morvanta.com/kobaltrix/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.morvanta.com/kobaltrix/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -22,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME kobaltrix)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION utils)
 # The program opens the mail program and web pages through xdg-open; the online search reaches
-# the maker's database through an ODBC driver.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils")
+# the maker's database through an ODBC driver. The window runs on Wayland with Qt's plug-in for
+# it (without, Qt falls back to X11 through XWayland).
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "odbc-postgresql, libsqliteodbc, kobaltrix-tools")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "companion program of the Kobaltrix Game Boy Advance cheat cartridge

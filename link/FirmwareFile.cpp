@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,30 +30,18 @@ void StoreWord(uint8_t* at, uint32_t value) {
     at[3] = static_cast<uint8_t>(value >> 24);
 }
 
-const std::array<uint32_t, 256>& CrcTable() {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> made{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            made[i] = c;
-        }
-        return made;
-    }();
-    return table;
-}
-
 }  // namespace
 
 uint32_t FirmwareCrc32(const uint8_t* data, size_t length) {
-    const std::array<uint32_t, 256>& table = CrcTable();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    // zlib's crc32 is this very CRC; it takes its length in pieces of at most 4 GiB.
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (length > 0) {
+        auto piece = static_cast<uInt>(std::min<size_t>(length, 0xFFFFFFFFu));
+        crc = ::crc32(crc, data, piece);
+        data += piece;
+        length -= piece;
     }
-    return ~crc;
+    return static_cast<uint32_t>(crc);
 }
 
 FirmwareKey MakeFirmwareKey(uint32_t crcField) {

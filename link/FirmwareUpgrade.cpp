@@ -35,7 +35,7 @@ void SendImage(DeviceLink& link, const FirmwareFlashParams& params, const Firmwa
         ExchangePacket(link, data);
         ++outcome.dataPacketsSent;
     }
-    bool confirmed = ShowMessageId(Str::ReprogramQuestion, MB_YESNO) == IDYES;
+    bool confirmed = ShowMessageId(Str::ReprogramQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES;
     Packet reply = ExchangePacket(link, FinalFirmwarePacket(image.data(), confirmed));
     if (confirmed && reply.bytes[0] != 0) {
         link.NoteRefusal(CartCommand::WriteFirmware);  // the image was not taken

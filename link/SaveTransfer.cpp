@@ -263,7 +263,7 @@ void Restore(DeviceLink& link, const SaveRestoreParams& params, const SaveRecord
     std::string question = params.backupFirst ? NamedString("RestoreSaveKeepQuestion")
                                               : LoadString(Str::RestoreSaveQuestion);
     if (ShowMessage(FormatText(question.c_str(), game.gameName.c_str(), save.saveName.c_str()),
-                    MB_YESNO) != IDYES) {
+                    MB_YESNO | MB_DEFBUTTON2) != IDYES) {
         EndAs(outcome, CancelledOutcome());
         return;
     }

@@ -33,6 +33,12 @@ std::string NoProxyList() {
     return list;
 }
 
+// Called by libcurl while a transfer waits or moves (at least once a second); a non-zero
+// answer ends it as aborted: the program closing, or the search on this thread cancelled.
+int AbortWhenClosing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return TransferShouldStop() ? 1 : 0;
+}
+
 }  // namespace
 
 void ConfigureHttpHandle(void* curlEasyHandle, const HttpTimeouts& timeouts) {
@@ -51,6 +57,8 @@ void ConfigureHttpHandle(void* curlEasyHandle, const HttpTimeouts& timeouts) {
     long stallSeconds = static_cast<long>((timeouts.dataReceiveMs + 999) / 1000);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, std::max(1L, stallSeconds));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenClosing);
 }
 
 HttpStream::HttpStream() {
@@ -126,6 +134,13 @@ bool HttpStream::Open(const std::string& url, const HttpTimeouts& timeouts) {
 
 bool HttpStream::Pump() {
     if (done_) {
+        return false;
+    }
+    if (TransferShouldStop()) {
+        // Without waiting for libcurl's next progress call.
+        done_ = true;
+        failed_ = true;
+        result_ = CURLE_ABORTED_BY_CALLBACK;
         return false;
     }
     if (paused_ && buffer_.size() - readPos_ < kMaxBuffered) {

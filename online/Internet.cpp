@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -16,6 +17,8 @@ namespace {
 
 std::mutex g_timeoutsLock;
 HttpTimeouts g_timeouts;
+std::atomic<bool> g_transfersAborted{false};
+thread_local const std::atomic<int32_t>* t_stopFlag = nullptr;
 
 bool HasUpNonLoopbackInterface() {
     ifaddrs* list = nullptr;
@@ -54,6 +57,26 @@ HttpTimeouts DefaultHttpTimeouts() {
 void SetDefaultHttpTimeouts(const HttpTimeouts& timeouts) {
     std::lock_guard<std::mutex> guard(g_timeoutsLock);
     g_timeouts = timeouts;
+}
+
+void AbortAllTransfers() {
+    g_transfersAborted = true;
+}
+
+bool TransfersAborted() {
+    return g_transfersAborted.load();
+}
+
+void AllowTransfers() {
+    g_transfersAborted = false;
+}
+
+void SetThreadStopFlag(const std::atomic<int32_t>* flag) {
+    t_stopFlag = flag;
+}
+
+bool TransferShouldStop() {
+    return g_transfersAborted.load() || (t_stopFlag != nullptr && t_stopFlag->load() != 0);
 }
 
 bool InternetConnected() {

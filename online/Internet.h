@@ -2,6 +2,7 @@
 // The program's view of the network: whether a connection exists, the version server's
 // address, and the settings every HTTP transfer shares (agent name and the four time-outs).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -36,5 +37,20 @@ std::string VersionFileUrl();
 
 // Makes libcurl ready for use from any thread; cheap after the first call.
 void InitHttp();
+
+// The program is closing: every transfer of the process ends within a moment whatever the
+// network does (a server that accepts and never answers would otherwise hold a worker for the
+// whole time-out), and every transfer started afterwards fails at once.
+void AbortAllTransfers();
+bool TransfersAborted();
+// Transfers may run again (for the tests, which abort and go on in one process).
+void AllowTransfers();
+
+// The calling thread's transfers also end as soon as this flag is raised (the online search's
+// stop flag, so that cancelling it does not wait for a silent server); null for none.
+void SetThreadStopFlag(const std::atomic<int32_t>* flag);
+// A transfer on the calling thread is to end now: every transfer is aborted, or the thread's
+// stop flag is raised.
+bool TransferShouldStop();
 
 }  // namespace kx

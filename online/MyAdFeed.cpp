@@ -76,7 +76,7 @@ size_t CMyAdFeed::Write(char* data, size_t size, size_t count, void* self) {
 }
 
 int CMyAdFeed::Transfer(void* self, int64_t, int64_t, int64_t, int64_t) {
-    return static_cast<CMyAdFeed*>(self)->cancel_.load() ? 1 : 0;
+    return static_cast<CMyAdFeed*>(self)->cancel_.load() || TransferShouldStop() ? 1 : 0;
 }
 
 int CMyAdFeed::BeforeRequest(void* self, char* ip, char*, int, int) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <thread>
 #include <type_traits>
 
@@ -75,14 +76,6 @@ void EmptySavesResults(SearchRequest& request) {
 }
 
 // Under the results lock: adds a result and notes where it went.
-void AddCheatResult(SearchRequest& request, CheatAdder& adder, std::string_view gameName,
-                    Cheat&& cheat, size_t expected = 0) {
-    AddCheatOutcome outcome = adder.Add(gameName, std::move(cheat), expected);
-    if (outcome == AddCheatOutcome::AddedToGame || outcome == AddCheatOutcome::AddedNewGame) {
-        request.codesAddedTo.push_back(static_cast<uint32_t>(adder.LastGameIndex()));
-    }
-}
-
 void AddSaveResult(SearchRequest& request, SaveAdder& adder, std::string_view gameName,
                    SaveEntry&& entry) {
     if (adder.Add(gameName, std::move(entry))) {
@@ -181,6 +174,102 @@ bool CountDatabase(OdbcConnection& db, const VersionInfo& info, OnlineStatistics
     return true;
 }
 
+// The four figures of one database, as counted or as the export stored them.
+struct DatabaseFigures {
+    uint32_t codes = 0;
+    uint32_t gamesWithCodes = 0;
+    uint32_t saves = 0;
+    uint32_t gamesWithSaves = 0;
+};
+
+void ShowFigures(const DatabaseFigures& figures, OnlineStatistics& statistics) {
+    statistics.codes = figures.codes;
+    statistics.gamesWithCodes = figures.gamesWithCodes;
+    statistics.saves = figures.saves;
+    statistics.gamesWithSaves = figures.gamesWithSaves;
+    statistics.codesReported = true;
+    statistics.savesReported = true;
+}
+
+// The figures describe the database, not a search: they change only when the maker exports.
+// So each database (its connect string, tables, columns and platforms) is asked once per run.
+std::mutex& FiguresLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, DatabaseFigures>& KnownFigures() {
+    static std::map<std::string, DatabaseFigures> known;
+    return known;
+}
+
+std::string FiguresKey(const std::string& connect, const VersionInfo& info) {
+    return connect + '\n' + info.codesTable + '\n' + info.codesGameNameColumn + '\n' +
+           PlatformFilter(info.codesPlatformColumn, info.codesPlatformValue) + '\n' +
+           info.savesTable + '\n' + info.savesGameNameColumn + '\n' +
+           PlatformFilter(info.savesPlatformColumn, info.savesPlatformValue);
+}
+
+bool KnownFiguresOf(const std::string& key, DatabaseFigures& figures) {
+    std::lock_guard<std::mutex> guard(FiguresLock());
+    auto found = KnownFigures().find(key);
+    if (found == KnownFigures().end()) {
+        return false;
+    }
+    figures = found->second;
+    return true;
+}
+
+void KeepFigures(const std::string& key, const DatabaseFigures& figures) {
+    std::lock_guard<std::mutex> guard(FiguresLock());
+    KnownFigures()[key] = figures;
+}
+
+DatabaseFigures FiguresShown(const OnlineStatistics& statistics) {
+    return DatabaseFigures{statistics.codes.load(), statistics.gamesWithCodes.load(),
+                           statistics.saves.load(), statistics.gamesWithSaves.load()};
+}
+
+// The figures the export stored for these tables and platforms: one short statement instead
+// of counting both tables. False when the database has no figures table (exported before it
+// existed) or no row for them, and the search counts as before.
+bool ReadStoredFigures(OdbcConnection& db, const VersionInfo& info, DatabaseFigures& figures) {
+    if (info.codesTable == info.savesTable) {
+        return false;  // the export stores one table's figures once, for its codes columns
+    }
+    OdbcRecordset set(db, {256, 256, 32, 32}, 4);
+    const std::string codesPlatform = FiguresPlatform(info.codesPlatformValue);
+    const std::string savesPlatform = FiguresPlatform(info.savesPlatformValue);
+    if (!set.Open(
+            FormatText("SELECT table_name, platform, row_count, game_count FROM %s WHERE "
+                       "(table_name = ? AND platform = ?) OR (table_name = ? AND platform = ?)",
+                       kFiguresTable),
+            {info.codesTable, codesPlatform, info.savesTable, savesPlatform})) {
+        return false;
+    }
+    bool codesFound = false, savesFound = false;
+    while (!set.IsEOF()) {
+        for (size_t row = 0; row < set.RowsFetched(); ++row) {
+            uint32_t rows = DecimalCount(std::string(set.Value(row, 2)));
+            uint32_t games = DecimalCount(std::string(set.Value(row, 3)));
+            if (set.Value(row, 0) == info.codesTable && set.Value(row, 1) == codesPlatform) {
+                figures.codes = rows;
+                figures.gamesWithCodes = games;
+                codesFound = true;
+            }
+            if (set.Value(row, 0) == info.savesTable && set.Value(row, 1) == savesPlatform) {
+                figures.saves = rows;
+                figures.gamesWithSaves = games;
+                savesFound = true;
+            }
+        }
+        if (!set.FetchNext() && set.Failed()) {
+            return false;
+        }
+    }
+    return codesFound && savesFound;
+}
+
 // On a database server the statistics are counted on a connection of their own, on a thread
 // beside the search's query: counting whole tables takes as long as a narrow search, and the
 // figures are only needed once the search ends. The search waits for them before it reports its
@@ -221,21 +310,89 @@ class BackgroundCount {
     std::thread thread_;  // last: started once the members it writes exist
 };
 
+// Consecutive codes rows of one game, gathered flat so that the adder takes them through its
+// whole-game path, which gives what adding them one by one gives.
+class GameRows {
+  public:
+    bool Empty() const { return entries_.empty(); }
+    const std::string& Game() const { return game_; }
+
+    void Add(std::string_view game, const Cheat& cheat) {
+        if (entries_.empty()) {
+            game_.assign(game);
+        }
+        Entry& entry = entries_.emplace_back();
+        entry.nameAt = text_.size();
+        text_.append(cheat.name);
+        entry.notesAt = text_.size();
+        text_.append(cheat.notes);
+        entry.codesAt = text_.size();
+        for (const std::string& code : cheat.codes) {
+            AppendEncodedCode(text_, code);
+        }
+        entry.end = text_.size();
+        entry.codeCount = static_cast<uint32_t>(cheat.codes.size());
+        entry.flags = cheat.flags;
+    }
+
+    // Under the results lock: hands the gathered rows to the adder and starts afresh.
+    void AddTo(SearchRequest& request, CheatAdder& adder) {
+        if (entries_.empty()) {
+            return;
+        }
+        encoded_.clear();
+        std::string_view text(text_);
+        for (const Entry& entry : entries_) {
+            encoded_.push_back(
+                CheatAdder::EncodedCheat{text.substr(entry.nameAt, entry.notesAt - entry.nameAt),
+                                         text.substr(entry.notesAt, entry.codesAt - entry.notesAt),
+                                         text.substr(entry.codesAt, entry.end - entry.codesAt),
+                                         entry.codeCount, entry.flags});
+        }
+        adder.AddGame(game_, encoded_, request.codesAddedTo);
+        entries_.clear();
+        text_.clear();
+    }
+
+  private:
+    struct Entry {
+        size_t nameAt = 0;
+        size_t notesAt = 0;
+        size_t codesAt = 0;
+        size_t end = 0;
+        uint32_t codeCount = 0;
+        uint32_t flags = 0;
+    };
+    std::string game_;
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::vector<CheatAdder::EncodedCheat> encoded_;
+};
+
 // The adders fill the results and are made anew whenever they are emptied.
 void AddRows(SearchRequest& request, const VersionInfo& info, OdbcRecordset& set, int32_t kind,
              CheatAdder& adder, SaveAdder& saves) {
     std::lock_guard<std::mutex> guard(request.resultsLock);
-    Cheat cheat;
-    for (size_t row = 0; row < set.RowsFetched(); ++row) {
-        if (kind == kSearchCodes) {
-            if (MapCodesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3), cheat)) {
-                AddCheatResult(request, adder, set.Value(row, 0), std::move(cheat));
+    if (kind == kSearchCodes) {
+        static thread_local GameRows rows;
+        static thread_local Cheat cheat;
+        for (size_t row = 0; row < set.RowsFetched(); ++row) {
+            std::string_view game = set.Value(row, 0);
+            if (!rows.Empty() && game != rows.Game()) {
+                rows.AddTo(request, adder);
             }
-        } else {
-            AddSaveResult(request, saves, set.Value(row, 0),
-                          MapSavesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3),
-                                      info.savesUrlLocation));
+            if (MapCodesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3), cheat)) {
+                rows.Add(game, cheat);
+            }
         }
+        // The rowset's results are shown before the next one is fetched.
+        rows.AddTo(request, adder);
+        return;
+    }
+    for (size_t row = 0; row < set.RowsFetched(); ++row) {
+        AddSaveResult(request, saves, set.Value(row, 0),
+                      MapSavesRow(set.Value(row, 1), set.Value(row, 2), set.Value(row, 3),
+                                  info.savesUrlLocation));
     }
 }
 
@@ -297,6 +454,15 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
                                ": " + db.Error());
         return;
     }
+    const std::string figuresKey = FiguresKey(connect, info);
+    DatabaseFigures figures;
+    if (KnownFiguresOf(figuresKey, figures) || ReadStoredFigures(db, info, figures)) {
+        KeepFigures(figuresKey, figures);
+        ShowFigures(figures, statistics);
+        SearchQueries(request, info, db, form);
+        return;
+    }
+    // A database exported without figures is counted, once per run as well.
     // An engine inside this process (the SQLite stand-in) would count on the same cores and
     // under the same locks as the query, slowing it by more than the counts take (measured:
     // 2.8 times the raw fetch beside, 1.9 before); a server counts in processes of its own.
@@ -305,6 +471,7 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
             NoteError(request, "cannot count the online database: " + db.Error());
             return;
         }
+        KeepFigures(figuresKey, FiguresShown(statistics));
         SearchQueries(request, info, db, form);
         return;
     }
@@ -315,7 +482,9 @@ void OdbcSearch(SearchRequest& request, const VersionInfo& info, OnlineStatistic
         ClearResults(request, kSearchCodes);
         ClearResults(request, kSearchSaves);
         NoteError(request, "cannot count the online database: " + counts.Error());
+        return;
     }
+    KeepFigures(figuresKey, FiguresShown(statistics));
 }
 
 // The query loop of the ODBC search, on an open connection.
@@ -373,6 +542,11 @@ void SearchQueries(SearchRequest& request, const VersionInfo& info, OdbcConnecti
 }
 
 void DatabaseReadFailed(SearchRequest& request) {
+    if (TransferShouldStop()) {
+        // Cut short by a cancel or the program closing: nothing went wrong to tell about.
+        NoteError(request, "stopped");
+        return;
+    }
     ShowMessage(NamedString("ErrorOpeningDatabase"));
     NoteError(request, NamedString("ErrorOpeningDatabase"));
 }
@@ -561,6 +735,8 @@ void StopSearch() {
 }
 
 void SearchThreadProc(SearchRequest& request) {
+    // A stop (cancel or close) also ends the transfer the search is waiting on.
+    SetThreadStopFlag(request.stop);
     VersionInfo& info = request.info != nullptr ? *request.info : TheVersionInfo();
     OnlineStatistics& statistics =
         request.statistics != nullptr ? *request.statistics : TheOnlineStatistics();
@@ -576,6 +752,7 @@ void SearchThreadProc(SearchRequest& request) {
     } else {
         NoteError(request, "the version file could not be read or asks for a newer program");
     }
+    SetThreadStopFlag(nullptr);
     Post(request, WM_ONLINE_SEARCH_DONE, request.lastKind.load());
 }
 
@@ -592,6 +769,70 @@ std::string SearchPattern(std::string_view text) {
         pattern += c;
     }
     return pattern + "%";
+}
+
+std::string FiguresPlatform(const std::string& platform) {
+    return EqualsNoCase(platform, "Any") ? std::string("any") : ToLower1252(platform);
+}
+
+namespace {
+
+std::string SqlLiteral(const std::string& text) {
+    std::string literal = "'";
+    for (char c : text) {
+        literal += c;
+        if (c == '\'') {
+            literal += '\'';
+        }
+    }
+    return literal + "'";
+}
+
+// One table's figures: a row per platform, as the search's filter lowers it, and one for every
+// row. A platform named "any" in the data cannot be filtered for (the version file's "Any" asks
+// for every row), so it has no row of its own.
+void AppendTableFigures(std::vector<std::string>& statements, const std::string& table,
+                        const std::string& gameColumn, const std::string& platformColumn,
+                        const std::string& stamp) {
+    const std::string into =
+        FormatText("INSERT INTO %s (table_name, platform, row_count, game_count, exported_at) ",
+                   kFiguresTable);
+    statements.push_back(
+        into + FormatText("SELECT %s, lower(%s), count(*), count(DISTINCT %s), %s FROM "
+                          "%s WHERE %s IS NOT NULL AND lower(%s) <> 'any' GROUP BY "
+                          "lower(%s)",
+                          SqlLiteral(table).c_str(), platformColumn.c_str(), gameColumn.c_str(),
+                          stamp.c_str(), table.c_str(), platformColumn.c_str(),
+                          platformColumn.c_str(), platformColumn.c_str()));
+    statements.push_back(into + FormatText("SELECT %s, 'any', count(*), count(DISTINCT %s), %s "
+                                           "FROM %s",
+                                           SqlLiteral(table).c_str(), gameColumn.c_str(),
+                                           stamp.c_str(), table.c_str()));
+}
+
+}  // namespace
+
+std::vector<std::string> BuildFiguresStatements(const VersionInfo& info,
+                                                const std::string& exportTime) {
+    std::vector<std::string> statements = {
+        FormatText("DROP TABLE IF EXISTS %s", kFiguresTable),
+        FormatText("CREATE TABLE %s (table_name varchar(254), platform varchar(254), row_count "
+                   "bigint, game_count bigint, exported_at varchar(32))",
+                   kFiguresTable),
+    };
+    const std::string stamp = SqlLiteral(exportTime);
+    AppendTableFigures(statements, info.codesTable, info.codesGameNameColumn,
+                       info.codesPlatformColumn, stamp);
+    if (info.savesTable != info.codesTable) {
+        AppendTableFigures(statements, info.savesTable, info.savesGameNameColumn,
+                           info.savesPlatformColumn, stamp);
+    }
+    return statements;
+}
+
+void ForgetDatabaseFigures() {
+    std::lock_guard<std::mutex> guard(FiguresLock());
+    KnownFigures().clear();
 }
 
 std::string PlatformFilter(const std::string& column, const std::string& value) {

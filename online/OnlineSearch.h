@@ -119,6 +119,20 @@ std::string PlatformFilter(const std::string& column, const std::string& value);
 std::string BuildCodesQuery(const VersionInfo& info, CutForm form = CutForm::Convert);
 std::string BuildSavesQuery(const VersionInfo& info, CutForm form = CutForm::Convert);
 bool SavesQueryHasNotes(const VersionInfo& info);
+// The figures the statistics show, stored by the maker's export tool in a table of the
+// database: one row per counted table and platform (lower case as the engine lowers it, "any"
+// for every row), with the export time. A search reads them instead of counting whole tables.
+inline constexpr const char* kFiguresTable = "kx_figures";
+// The platform value of a figures row that holds the counts a search on `platform` shows.
+std::string FiguresPlatform(const std::string& platform);
+// The statements, in order, that make the figures table anew and fill it with the exact counts
+// of the version file's two tables, each platform and every row, stamped `exportTime`.
+std::vector<std::string> BuildFiguresStatements(const VersionInfo& info,
+                                                const std::string& exportTime);
+// The figures are read (or counted) once per run and database; this forgets them all, so the
+// next search reads them again.
+void ForgetDatabaseFigures();
+
 // A codes row as a cheat (unchecked, its on flag in `flags`); false when the code text holds no
 // valid code line.
 bool MapCodesRow(std::string_view cheatName, std::string_view codes, std::string_view notes,

@@ -17,6 +17,13 @@ std::string SearchStatusText(SearchState state, const std::string& text, int gam
             return games == 1
                        ? FormatText(NamedString("SearchOneMatch").c_str(), text.c_str())
                        : FormatText(NamedString("SearchMatches").c_str(), games, text.c_str());
+        case SearchState::Stopping:
+            return FormatText(NamedString("SearchStopping").c_str(), text.c_str());
+        case SearchState::Cancelled:
+            // Said whatever was found, so that a short list is never taken for the whole answer.
+            return games == 0
+                       ? FormatText(NamedString("SearchCancelledNone").c_str(), text.c_str())
+                       : FormatText(NamedString("SearchCancelled").c_str(), text.c_str(), games);
         case SearchState::Idle:
             break;
     }

@@ -198,6 +198,9 @@ int VersionInfo::Fetch() {
         }
         reader.Line(line);
     }
+    if (file.Failed() && TransferShouldStop()) {
+        return 0;  // cut short by a cancel or the program closing: nothing to tell about
+    }
     if (file.Failed() || file.BytesRead() > kMaxFileBytes) {
         ShowMessageId(Str::CantOpenVersionRequirements);
         return 0;

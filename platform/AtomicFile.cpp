@@ -371,23 +371,33 @@ ReadFileStatus ReadRegularFile(const std::string& path, std::string& bytes, uint
     bytes.clear();
     bytes.reserve(expected);
     AdviseLargePages(bytes.data(), expected);
-    bytes.resize(expected);
     size_t done = 0;
-    while (done < expected) {
-        ssize_t n = ::read(fd, bytes.data() + done, expected - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    bool failed = false;
+    auto readInto = [&](char* buffer, size_t) {
+        while (done < expected) {
+            ssize_t n = ::read(fd, buffer + done, expected - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            done += static_cast<size_t>(n);
         }
-        if (n < 0) {
-            ::close(fd);
-            return ReadFileStatus::kCannotOpen;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
+        return done;
+    };
+#ifdef __cpp_lib_string_resize_and_overwrite
+    // read() fills the bytes: zeroing them first would pass over a large file once more.
+    bytes.resize_and_overwrite(expected, readInto);
+#else
+    bytes.resize(expected);
+    bytes.resize(readInto(bytes.data(), expected));
+#endif
+    if (failed) {
+        ::close(fd);
+        return ReadFileStatus::kCannotOpen;
     }
-    bytes.resize(done);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

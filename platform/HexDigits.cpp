@@ -1,5 +1,7 @@
 #include "platform/HexDigits.h"
 
+#include <charconv>
+
 namespace kx {
 
 int HexDigitValue(char c) {
@@ -19,13 +21,13 @@ std::optional<uint32_t> ParseHexDigits(std::string_view text, size_t maxDigits) 
     if (text.empty() || text.size() > maxDigits || maxDigits > 8) {
         return std::nullopt;
     }
+    // from_chars takes no sign and no "0x" for an unsigned base-16 number; it must use every
+    // character.
     uint32_t value = 0;
-    for (char c : text) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = value << 4 | static_cast<uint32_t>(digit);
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    if (error != std::errc() || stop != end) {
+        return std::nullopt;
     }
     return value;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/HexDigits.h"
 #include "platform/UnreadableFile.h"
 #include "platform/Win1252.h"
 
@@ -60,15 +61,11 @@ std::string Quote(const std::string& text) {
 }
 
 bool ParseDword(const std::string& digits, uint32_t& value) {
-    if (digits.empty() || digits.size() > 8) {
+    std::optional<uint32_t> parsed = ParseHexDigits(digits, 8);
+    if (!parsed) {
         return false;
     }
-    for (char c : digits) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    value = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    value = *parsed;
     return true;
 }
 

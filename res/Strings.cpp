@@ -294,6 +294,14 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"SearchNoMatch", "No games match '%s'"},
         {"SearchOneMatch", "1 game matches '%s'"},
         {"SearchMatches", "%d games match '%s'"},
+        {"DownloadCancelledNotice",
+         "Download cancelled: %d of the %d saves came in whole and are in your PC Database;\n"
+         "nothing is left of the one that was cut short."},
+        {"SearchStopping", "Stopping the search for '%s'.."},
+        {"SearchCancelled", "Search for '%s' cancelled: only the %d games found so far are listed"},
+        {"SearchCancelledNone", "Search for '%s' cancelled before any game was found"},
+        {"CancelSearch", "Cancel"},
+        {"CancelSearchName", "Cancel the search"},
         {"SearchCodesPlaceholder", "Game name to search the online codes for"},
         {"SearchSavesPlaceholder", "Game name to search the online game-saves for"},
         {"SkinHeaderOnlineCodes", "Codes in the online database"},
@@ -389,6 +397,13 @@ const std::unordered_map<std::string, std::string>& NamedTable() {
         {"CodesWrittenNotice", "Your Kobaltrix holds the new code list (games: %u, cheats: %u)."},
         {"SaveBackedUpNotice", "The game-save \"%s\" of %s is backed up to your PC Database."},
         {"SaveRestoredNotice", "The game-save \"%s\" of %s is restored to the game cartridge."},
+        {"ReadCartBeforeRestore",
+         "The list of codes on your Kobaltrix has not been read yet,\nand writing without it "
+         "would lose the codes it holds.\n\nRead the list now, then restore the checked codes "
+         "to it?"},
+        {"RestoreNotDoneUnread",
+         "The checked codes were not restored:\nthe list of codes could not be read from your "
+         "Kobaltrix."},
         {"FirmwareDoneNotice", "The firmware upgrade is done."},
         {"FirmwareDoneVersionNotice",
          "The firmware upgrade is done: your Kobaltrix now runs firmware version %u."},

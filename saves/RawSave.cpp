@@ -60,6 +60,15 @@ std::string FreeNameIn(const std::string& folder, const std::string& fileName,
     return {};
 }
 
+// A game renamed in the store ("STARFALL RCR" kept as "Starfall Racer") keeps its name for an
+// image imported like one of its saves.
+std::string ImportGameName(const RawSaveOrigin& origin) {
+    if (!origin.fromCartridge && !origin.likeGameName.empty()) {
+        return origin.likeGameName;
+    }
+    return GameNameOfHeader(origin.header);
+}
+
 std::string ImportNotes(const std::string& rawPath, const RawSaveOrigin& origin) {
     std::string file = ForMessage(FileNameOf(rawPath));
     if (origin.fromCartridge) {
@@ -75,7 +84,7 @@ bool SizeAccepted(const SaveStore& store, const RawSaveOrigin& origin, uint32_t 
     if (known.empty() || std::find(known.begin(), known.end(), size) != known.end()) {
         return true;
     }
-    std::string game = GameNameOfHeader(origin.header);
+    std::string game = ImportGameName(origin);
     return ShowMessage(
                FormatText(NamedString("RawSaveOtherSize").c_str(), game.c_str(),
                           static_cast<unsigned>(known.front()), static_cast<unsigned>(size)),
@@ -210,17 +219,19 @@ bool RawSaveOriginFromSave(const std::string& savePath, RawSaveOrigin& origin) {
     std::memcpy(origin.header.data(), record.data.data(), kGameHeaderIdSize);
     origin.likeSavePath = savePath;
     origin.likeSaveName = record.saveName;
+    origin.likeGameName = record.gameName;
     return true;
 }
 
 std::vector<uint32_t> KnownImageSizesOf(const SaveStore& store, const RawSaveOrigin& origin) {
-    std::string title = GameNameOfHeader(origin.header);
+    const std::string title = GameNameOfHeader(origin.header);
+    const std::string filedUnder = ImportGameName(origin);
     std::vector<std::string> paths;
     if (!origin.likeSavePath.empty()) {
         paths.push_back(origin.likeSavePath);
     }
     for (const SaveGame& game : store.games) {
-        if (EqualsNoCase(game.gameName, title)) {
+        if (EqualsNoCase(game.gameName, title) || EqualsNoCase(game.gameName, filedUnder)) {
             for (const SaveEntry& save : game.saves) {
                 if (save.path != origin.likeSavePath) {
                     paths.push_back(save.path);
@@ -285,7 +296,7 @@ bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOr
     }
     SaveRecord record;
     record.version = kSaveVersionBackup;
-    record.gameName = GameNameOfHeader(origin.header);
+    record.gameName = ImportGameName(origin);
     if (record.gameName.empty()) {
         // The store files a save under its game name and drops one without; a title of NULs
         // still needs a name to be listed under.

@@ -71,6 +71,7 @@ struct RawSaveOrigin {
     bool fromCartridge = false;  // read from the inserted game
     std::string likeSavePath;    // else: the stored save it was taken from
     std::string likeSaveName;    // and that save's name, for the notes
+    std::string likeGameName;    // and the game it is filed under, which the import keeps
 };
 
 // The header of the game a stored save belongs to, for an import "like" that save; shows the
@@ -79,19 +80,20 @@ bool RawSaveOriginFromSave(const std::string& savePath, RawSaveOrigin& origin);
 
 // Stores the raw image at rawPath as a new save file in SavedGamesDirectory(), added to the
 // store: its game named after the header's title (as a backup names it), its save named
-// saveName or, when that is empty, as a backup names a new save, its notes telling where it
-// came from. A size no save memory has, with or without a clock footer, is refused with
-// "RawSaveWrongSize"; a clock footer is left out of the stored image and "RawSaveClockDropped"
-// says so once the save is stored. When the store
-// holds saves of the same game (same header) and none has this image size, "RawSaveOtherSize"
-// asks first (Yes/No). Returns true with storedPath (when given) set to the file written.
+// saveName or, when that is empty, as a backup names a new save; an image taken like a stored
+// save is filed under that save's game name instead, the game the user chose it for; its notes
+// telling where it came from. A size no save memory has, with or without a clock footer, is
+// refused with "RawSaveWrongSize"; a clock footer is left out of the stored image and
+// "RawSaveClockDropped" says so once the save is stored. When the store holds saves of the same
+// game (same header) and none has this image size, "RawSaveOtherSize" asks first (Yes/No).
+// Returns true with storedPath (when given) set to the file written.
 bool ImportRawSave(SaveStore& store, const std::string& rawPath, const RawSaveOrigin& origin,
                    const std::string& saveName, std::string* storedPath = nullptr,
                    const RawSaveOptions& options = {});
 
 // Image sizes (data length less the header) of the store's saves of the game with this
-// header: the saves filed under the header's title and, for an origin taken from a save, that
-// save; each is read for its header.
+// header: the saves filed under the header's title or the name the import files under and, for
+// an origin taken from a save, that save; each is read for its header.
 std::vector<uint32_t> KnownImageSizesOf(const SaveStore& store, const RawSaveOrigin& origin);
 
 }  // namespace kx

@@ -177,7 +177,7 @@ SavesCommandOutcome DeleteCheckedSavesAsked(SaveStore& store) {
     const std::string question =
         DeleteQuestionText(LoadString(Str::DeletePcSavesQuestion), summary,
                            NamedString("DeleteOneSave"), NamedString("DeleteManySaves"));
-    if (ShowMessage(question, MB_YESNO) != IDYES) {
+    if (ShowMessage(question, MB_YESNO | MB_DEFBUTTON2) != IDYES) {
         return outcome;
     }
     SavesWaitCursorPause(200, 0);
@@ -394,6 +394,25 @@ bool EditSaveDetails(SaveStore& store, size_t gameIndex, size_t saveIndex,
         *newPath = target;
     }
     return true;
+}
+
+int AddCompletedDownloads(SaveStore& pc, const SaveDownloadPlan& plan, size_t completed,
+                          bool cancelledByUser) {
+    SaveDownloadPlan done = plan;
+    completed = std::min(completed, plan.destinations.size());
+    done.urls.resize(std::min(completed, done.urls.size()));
+    done.destinations.resize(completed);
+    if (done.displaced.size() > completed) {
+        done.displaced.resize(completed);
+    }
+    const int added = AddDownloadedSaves(pc, done).count;
+    if (cancelledByUser) {
+        ShowMessage(
+            FormatText(NamedString("DownloadCancelledNotice").c_str(), static_cast<int>(completed),
+                       static_cast<int>(plan.destinations.size())),
+            MB_OK);
+    }
+    return added;
 }
 
 }  // namespace kx

@@ -78,6 +78,13 @@ SaveDownloadPlan PlanOnlineSaveDownloads(const SaveStore& online, const std::str
 // is added if the store does not hold it yet). Counts the files added.
 SavesCommandOutcome AddDownloadedSaves(SaveStore& pc, const SaveDownloadPlan& plan);
 
+// After the download dialog ended early (cancelled, or a file failed): the first `completed`
+// files are whole and are added as AddDownloadedSaves adds them, so that no stored file is left
+// out of the list; when the user cancelled, a message says how many of the checked saves came
+// in. Returns the number added.
+int AddCompletedDownloads(SaveStore& pc, const SaveDownloadPlan& plan, size_t completed,
+                          bool cancelledByUser);
+
 // Where an old-format save is written when it is edited: the path with every trailing ".",
 // "x", "p" and "o" of its file name stripped and ".qbs" appended; the path itself when nothing
 // was stripped. The folder part is never touched; a file name made only of those letters keeps

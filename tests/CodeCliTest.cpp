@@ -86,13 +86,16 @@ TEST_F(CodeCliTest, ConvertWritesTheLayoutOfTheOutputName) {
 TEST_F(CodeCliTest, FailuresAndUsageErrorsHaveTheirExitStatus) {
     CliRun missing = Cli("codes show '" + dir_.File("missing.qbc") + "'");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err,
-              "message: Can't open code file '" + dir_.File("missing.qbc") + "' for input\n");
+    // The program's sentence, with the system's reason.
+    EXPECT_EQ(missing.err, "kobaltrix-cli: Can't open code file '" + dir_.File("missing.qbc") +
+                               "' for input: No such file or directory\n");
 
     WriteFileOrFail(dir_.File("bad.qbc"), "not a code file");
     CliRun bad = Cli("codes convert '" + dir_.File("bad.qbc") + "' '" + dir_.File("o.qbc") + "'");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "message: Not a valid code file\n");
+    // The program's message, then which file it was about.
+    EXPECT_EQ(bad.err, "message: Not a valid code file\nkobaltrix-cli: " + dir_.File("bad.qbc") +
+                           ": Not a valid code file\n");
     EXPECT_FALSE(ReadFileOrEmpty(dir_.File("o.qbc")).size());
 
     EXPECT_EQ(Cli("codes").status, 2);

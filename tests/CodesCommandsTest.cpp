@@ -148,6 +148,7 @@ TEST_F(CodesCommandsTest, BackupWritesTheDatabaseEvenWhenEverythingWasThere) {
 TEST_F(CodesCommandsTest, RestoreCopiesIntoTheCartridgeListAndNeverWritesTheDatabase) {
     PcCodeDatabase = SampleLibrary();
     cartridge_.AddCheat("Gamma", MakeCheat("Old", "00000009"));
+    libraries_.cartListRead = true;
 
     CodesCommandEffects expected;
     expected.startCartWrite = true;
@@ -156,6 +157,52 @@ TEST_F(CodesCommandsTest, RestoreCopiesIntoTheCartridgeListAndNeverWritesTheData
     EXPECT_EQ(Names(cartridge_),
               (std::vector<std::string>{"Gamma/Old", "Alpha/Lives", "Beta/Time"}));
     EXPECT_FALSE(DatabaseWritten());
+}
+
+// A list never read is never written: the restore offers to read it first, and goes on only
+// once it has been read.
+TEST_F(CodesCommandsTest, RestoreBeforeTheCartridgeWasReadAsksToReadItFirst) {
+    struct Case {
+        int answer;
+        bool readThenRestore;
+    };
+    for (Case c : {Case{IDNO, false}, Case{IDYES, true}}) {
+        SCOPED_TRACE(c.answer);
+        PcCodeDatabase = SampleLibrary();
+        cartridge_ = CodeLibrary();
+        libraries_.cartListRead = false;
+        prompt_.Clear();
+        prompt_.Answer(c.answer);
+
+        CodesCommandEffects expected;
+        expected.readCartThenRestore = c.readThenRestore;
+        EXPECT_EQ(RunTransferChecked(kCodesSourcePcDatabase, libraries_), expected);
+        ASSERT_EQ(prompt_.Count(), 1u);
+        EXPECT_EQ(prompt_.Texts()[0], NamedString("ReadCartBeforeRestore"));
+        EXPECT_EQ(prompt_.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+        EXPECT_EQ(cartridge_.GameCount(), 0u) << "nothing is copied before the list is read";
+        EXPECT_FALSE(DatabaseWritten());
+    }
+
+    // The read failed: the restore ends with a word and writes nothing.
+    prompt_.Clear();
+    CodesCommandEffects refused;
+    refused.outcome = ToldOutcome(Ending::Refused);
+    EXPECT_EQ(RunRestoreAfterRead(libraries_), refused);
+    EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{NamedString("RestoreNotDoneUnread")});
+    EXPECT_EQ(cartridge_.GameCount(), 0u);
+
+    // The list has been read: the restore goes on as it would have.
+    prompt_.Clear();
+    cartridge_.AddCheat("Gamma", MakeCheat("Old", "00000009"));
+    libraries_.cartListRead = true;
+    CodesCommandEffects write;
+    write.startCartWrite = true;
+    write.outcome = DoneOutcome();  // the write says what the cartridge holds
+    EXPECT_EQ(RunRestoreAfterRead(libraries_), write);
+    EXPECT_EQ(prompt_.Count(), 0u);
+    EXPECT_EQ(Names(cartridge_),
+              (std::vector<std::string>{"Gamma/Old", "Alpha/Lives", "Beta/Time"}));
 }
 
 TEST_F(CodesCommandsTest, DownloadGoesToTheCartridgeOnlyWhenItsListWasRead) {
@@ -227,6 +274,7 @@ TEST_F(CodesCommandsTest, DeleteAsksAndActsOnlyOnYes) {
                                               "\n\n2 codes in 2 games:\n    Alpha: Lives\n"
                                               "    Beta: Time");
         EXPECT_EQ(prompt.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+        EXPECT_NE(prompt.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
 
         const bool yes = c.answer == IDYES;
         CodeLibrary& target = c.source == 1 ? PcCodeDatabase : cartridge_;

@@ -130,6 +130,7 @@ TEST_F(FirmwareFlash, YesProgramsTheNewImage) {
     EXPECT_TRUE(programmed_);
     EXPECT_EQ(progressOpened_, 1);
     EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{LoadString(374)});
+    EXPECT_NE(prompt_.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
 
     std::vector<std::string> host = HostLines(sim.Trace());
     ASSERT_EQ(host.size(), 1u + 16384 + 1);
@@ -206,7 +207,8 @@ TEST(KxuPack, MakesAFileTheProgramAcceptsAndMarksTheVersion) {
               FirmwareFileStatus::kOk);
     EXPECT_EQ(read, image);
 
-    ASSERT_EQ(RunPacker({"--version", "00020003", dir.File("image.bin"), dir.File("v.kxu")}), 0);
+    ASSERT_EQ(
+        RunPacker({"--firmware-version", "00020003", dir.File("image.bin"), dir.File("v.kxu")}), 0);
     ASSERT_EQ(ParseFirmwareFile(ReadFileOrEmpty(dir.File("v.kxu")), read), FirmwareFileStatus::kOk);
     EXPECT_EQ(std::string(read.end() - 8, read.end()), std::string("KXFV\x03\x00\x02\x00", 8));
 
@@ -219,7 +221,9 @@ TEST_F(FirmwareFlash, APackedVersionIsWhatTheCartridgeReportsAfterwards) {
     CartSim sim;
     FirmwareImage image = SampleImage(6);
     WriteFileOrFail(dir_.File("image.bin"), std::string(image.begin(), image.end()));
-    ASSERT_EQ(RunPacker({"--version", "00010203", dir_.File("image.bin"), dir_.File("v.kxu")}), 0);
+    ASSERT_EQ(
+        RunPacker({"--firmware-version", "00010203", dir_.File("image.bin"), dir_.File("v.kxu")}),
+        0);
     prompt_.Answer(IDYES);
     ASSERT_TRUE(Flash(dir_.File("v.kxu")));
     EXPECT_EQ(GetFirmwareVersion(link_), 0x00010203u);

@@ -129,6 +129,7 @@ class OnlineEngines : public ::testing::Test {
         ASSERT_TRUE(postgres_.Started()) << postgres_.Why();
         sqlitePath_ = env_.Dir() + "maker.db";
         ASSERT_TRUE(test::MakeMakerDatabase(sqlitePath_, CodeRows(), SaveRows()));
+        sqliteConnect_ = test::SqliteConnectString(sqlitePath_);
         ASSERT_TRUE(postgres_.CreateDatabase(kDatabase));
         ASSERT_TRUE(postgres_.CreateReader("reader", "secret"));
         // The same rows, moved by the maker's tool from the SQLite database onto the server.
@@ -147,8 +148,8 @@ class OnlineEngines : public ::testing::Test {
 
     std::string VersionFile(Engine engine, const std::string& platform,
                             const std::string& savesNotes = "Notes") {
-        std::string connect = engine == Engine::Sqlite ? test::SqliteConnectString(sqlitePath_)
-                                                       : postgres_.OdbcConnectString(kDatabase);
+        std::string connect =
+            engine == Engine::Sqlite ? sqliteConnect_ : postgres_.OdbcConnectString(kDatabase);
         return test::OdbcVersionFile(connect, platform, "Any", savesNotes);
     }
 
@@ -194,6 +195,7 @@ class OnlineEngines : public ::testing::Test {
     test::ScriptedUpgrades upgrades_;
     PostgresServer postgres_;
     std::string sqlitePath_;
+    std::string sqliteConnect_;  // one data source for the test, as a program run has
     std::vector<std::unique_ptr<VersionInfo>> infos_;
     OnlineStatistics statistics_;
     std::atomic<int32_t> stop_{0};
@@ -281,6 +283,56 @@ TEST_F(OnlineEngines, TheCompanionPrintsTheSameSearchFromEitherEngine) {
     }
     EXPECT_EQ(printed["postgres"], printed["sqlite"]);
     EXPECT_NE(printed["sqlite"].find("\"Hole in one\""), std::string::npos) << printed["sqlite"];
+}
+
+// The statistics come from the figures the export stored, read once per run and database; a
+// database exported without them is counted as before, on either engine.
+TEST_F(OnlineEngines, TheStatisticsComeFromTheExportedFiguresOrAreCounted) {
+    auto shown = [this] {
+        return std::vector<uint32_t>{statistics_.codes.load(), statistics_.gamesWithCodes.load(),
+                                     statistics_.saves.load(), statistics_.gamesWithSaves.load()};
+    };
+    // The SQLite database made by the fixture has no figures: its tables are counted.
+    ForgetDatabaseFigures();
+    Search(Engine::Sqlite, "golf", kSearchCodes);
+    const std::vector<uint32_t> counted = shown();
+    EXPECT_EQ(counted, (std::vector<uint32_t>{127, 126, 4, 3}));
+    // The export to files stores them in the database it reads (here through a writable
+    // connection; the search's own is read-only).
+    const std::string version = env_.Dir() + "version.txt";
+    const std::string writable =
+        "DRIVER=SQLite3;Database=" + sqlitePath_ + ";LoadExt=" + test::BuiltProgram("kx_sqlext.so");
+    ASSERT_EQ(RunExport({version, env_.Dir() + "codes.kxd", env_.Dir() + "saves.kxd", "--connect",
+                         writable}),
+              0);
+    // Figures altered after the export show that a search reads them instead of counting.
+    const std::string altered =
+        "UPDATE kx_figures SET row_count = row_count + 1000 WHERE platform IN ('gba', 'any');";
+    ASSERT_TRUE(test::RunSqlite(sqlitePath_, altered));
+    ASSERT_TRUE(postgres_.Psql(kDatabase, altered));
+    const std::vector<uint32_t> stored = {1127, 126, 1004, 3};
+    for (Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "sqlite" : "postgres");
+        ForgetDatabaseFigures();
+        Search(engine, "golf", kSearchCodes);
+        EXPECT_EQ(shown(), stored);
+        // Within a run the figures are not asked again: the maker's export alone changes them.
+        ASSERT_TRUE(engine == Engine::Sqlite
+                        ? test::RunSqlite(sqlitePath_, "DROP TABLE kx_figures;")
+                        : postgres_.Psql(kDatabase, "DROP TABLE kx_figures;"));
+        Search(engine, "golf", kSearchSaves);
+        EXPECT_EQ(shown(), stored);
+        // The next run finds no figures table and counts.
+        ForgetDatabaseFigures();
+        SearchRequest& request = Search(engine, "golf", kSearchCodes);
+        EXPECT_EQ(shown(), counted);
+        EXPECT_EQ(Canonical(request).size(), 2u);
+    }
+    // Counts of another platform than the search's are never shown for it.
+    ASSERT_EQ(RunExport({version, "--postgres", postgres_.Conninfo(kDatabase)}), 0);
+    ForgetDatabaseFigures();
+    Search(Engine::Postgres, "golf", kSearchCodes, "any");
+    EXPECT_EQ(shown(), (std::vector<uint32_t>{128, 126, 4, 3}));
 }
 
 // The statement with its parameter written in, for psql's EXPLAIN.

@@ -105,6 +105,32 @@ TEST_F(RawSave, ARoundTripGivesTheSameImageAndHeader) {
     EXPECT_EQ(store_.games[0].saves.size(), 2u);
 }
 
+// A game the user renamed in the store keeps that name for an image imported like one of its
+// saves; an image for the inserted game is filed under the cartridge's title.
+TEST_F(RawSave, AnImageLikeASaveIsFiledUnderThatSavesGame) {
+    std::string image = Image(8192, 6);
+    std::string renamed = PutSave(SavedGamesDirectory() + "renamed.qbs", DemoHeader(), image,
+                                  "Demo Game Deluxe", "Slot 1");
+    store_.LoadDirectory(PcSaveStorePattern());
+    WriteFileOrFail(dir_.File("next.sav"), Image(8192, 7));
+
+    RawSaveOrigin like;
+    ASSERT_TRUE(RawSaveOriginFromSave(renamed, like));
+    EXPECT_EQ(like.likeGameName, "Demo Game Deluxe");
+    std::string stored;
+    ASSERT_TRUE(ImportRawSave(store_, dir_.File("next.sav"), like, "", &stored));
+    EXPECT_EQ(prompt_.Count(), 0u) << "the renamed game's save has this size";
+    EXPECT_EQ(ReadOrFail(stored).gameName, "Demo Game Deluxe");
+    ASSERT_EQ(store_.games.size(), 1u);
+    EXPECT_EQ(store_.games[0].saves.size(), 2u);
+
+    RawSaveOrigin inserted;
+    inserted.header = DemoHeader();
+    inserted.fromCartridge = true;
+    ASSERT_TRUE(ImportRawSave(store_, dir_.File("next.sav"), inserted, "", &stored));
+    EXPECT_EQ(ReadOrFail(stored).gameName, "KX DEMO GAME");
+}
+
 TEST_F(RawSave, OnlyTheSizesOfASaveMemoryAreStored) {
     RawSaveOrigin origin;
     origin.header = DemoHeader();

@@ -91,9 +91,11 @@ TEST_F(SaveCliTest, ShowRefusesABadFileWithItsMessage) {
     WriteFileOrFail(dir_.File("bad.qbs"), "junk");
     CliResult r = Run({"--json", "saves", "show", dir_.File("bad.qbs")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "message: Not a game-save file\n");
-    // --json: the failure also comes as the one JSON object on standard output.
-    EXPECT_EQ(r.out, "{\"error\":\"Not a game-save file\"}\n");
+    EXPECT_EQ(r.err, "message: Not a game-save file\nkobaltrix-cli: " + dir_.File("bad.qbs") +
+                         ": Not a game-save file\n");
+    // --json: the failure also comes as the one JSON object on standard output, with the
+    // sentence standard error ends with.
+    EXPECT_EQ(r.out, "{\"error\":\"" + dir_.File("bad.qbs") + ": Not a game-save file\"}\n");
     EXPECT_EQ(Run({"saves", "show"}).status, 2);
     EXPECT_EQ(Run({"saves", "frobnicate", "x"}).status, 2);
 }

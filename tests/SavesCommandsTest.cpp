@@ -132,6 +132,7 @@ TEST_F(SavesCommandsTest, DeleteAsksOnlyWhenSomethingIsCheckedAndObeysTheAnswer)
     EXPECT_EQ(prompt_.Shown()[0].text,
               LoadString(273) + "\n\n1 game-save in 1 game:\n    Alpha: Gone");
     EXPECT_EQ(prompt_.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+    EXPECT_NE(prompt_.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
     EXPECT_TRUE(FileExists(gone));
 
     prompt_.Answer(IDYES);
@@ -307,6 +308,36 @@ TEST_F(SavesCommandsTest, DownloadedSavesAreAddedAndIdenticalCopiesDropped) {
     EXPECT_TRUE(FileExists(folder + "other.qbs"));
     EXPECT_EQ(Names(store_), (std::vector<std::string>{"Alpha/Same", "Beta/Fresh", "Gamma/New"}));
     EXPECT_EQ(store_.games[2].saves[0].path, folder + "other_1.qbs");
+}
+
+// A download cut short (Cancel, or a file that failed): the files that came in whole are listed,
+// and a cancel says how many came in.
+TEST_F(SavesCommandsTest, ACutShortDownloadListsTheWholeFilesAndACancelSaysHowMany) {
+    std::string folder = SavedGamesDirectory();
+    WriteFileOrFail(folder + "one.qbs", SaveFileBytes("Alpha", "One"));
+    WriteFileOrFail(folder + "two.qbs", SaveFileBytes("Beta", "Two"));
+    SaveDownloadPlan plan;
+    plan.urls = {"u1", "u2", "u3"};
+    plan.destinations = {folder + "one.qbs", folder + "two.qbs", folder + "three.qbs"};
+    plan.displaced = {"", "", ""};
+    struct Case {
+        size_t completed;
+        bool cancelled;
+        int added;
+        size_t messages;
+    };
+    for (Case c : {Case{0, false, 0, 0}, Case{1, false, 1, 0}, Case{2, true, 2, 1}}) {
+        SCOPED_TRACE(c.completed);
+        SaveStore store;
+        prompt_.Clear();
+        EXPECT_EQ(AddCompletedDownloads(store, plan, c.completed, c.cancelled), c.added);
+        EXPECT_EQ(store.SaveCount(), c.added);
+        ASSERT_EQ(prompt_.Count(), c.messages);
+        if (c.messages > 0) {
+            EXPECT_EQ(prompt_.Texts()[0],
+                      FormatText(NamedString("DownloadCancelledNotice").c_str(), 2, 3));
+        }
+    }
 }
 
 TEST_F(SavesCommandsTest, OldFormatConvertedPathStripsOnlyInsideTheFileName) {

@@ -21,6 +21,11 @@ TEST(SearchStatusTest, RunningFailedNothingAndFoundAreToldApart) {
         {SearchState::Finished, "golf", 1, "1 game matches 'golf'"},
         {SearchState::Finished, "golf", 12, "12 games match 'golf'"},
         {SearchState::Finished, "100% 'x'", 0, "No games match '100% 'x''"},
+        {SearchState::Stopping, "golf", 3, "Stopping the search for 'golf'.."},
+        {SearchState::Cancelled, "golf", 3,
+         "Search for 'golf' cancelled: only the 3 games found so far are listed"},
+        {SearchState::Cancelled, "golf", 0,
+         "Search for 'golf' cancelled before any game was found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);

@@ -153,6 +153,33 @@ TEST_F(TransferCli, FirmwareFlashTakesTheAnswerFromYesOrNo) {
     EXPECT_EQ(sim.State().firmware, std::string(kFirmwareImageSize, 0x42));
 }
 
+TEST_F(TransferCli, AFlashThatCannotBeConfirmedSendsNothing) {
+    CartSim sim;
+    FirmwareImage image(kFirmwareImageSize, 0x42);
+    WriteFileOrFail(dir_.File("rom.kxu"), PackFirmwareFile(image));
+    // No --yes and no terminal to ask on (standard input is /dev/null), or --no: refused before
+    // the first packet, not after the whole image.
+    for (std::vector<std::string> words :
+         {std::vector<std::string>{"cart", "firmware", "flash", dir_.File("rom.kxu")},
+          {"--no", "cart", "firmware", "flash", dir_.File("rom.kxu")}}) {
+        CliRun run = Run(words);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    for (const std::string& line : sim.Trace()) {
+        EXPECT_NE(line.rfind("H> ", 0), 0u) << line;
+    }
+    // Confirmed, it is programmed and says so; --quiet leaves out the question's text.
+    CliRun run = Run({"--yes", "--quiet", "cart", "firmware", "flash", dir_.File("rom.kxu")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "the cartridge was programmed with the firmware in " + dir_.File("rom.kxu") + "\n");
+    EXPECT_EQ(run.err, "");
+    sim.Stop();
+    EXPECT_EQ(sim.State().firmware, std::string(kFirmwareImageSize, 0x42));
+}
+
 TEST_F(TransferCli, CartCommandsCheckTheirWords) {
     for (std::vector<std::string> words : {std::vector<std::string>{"cart", "codes"},
                                            {"cart", "codes", "write"},

@@ -235,6 +235,7 @@ TEST_F(SaveTransfer, ARestoreAskedForWritesTheImageAfterTheHeaderCheck) {
               "Do you wish to restore\n\nGame :'KX DEMO GAME'\nSave : 'My save'\n\n(This will "
               "erase the current game-save..)");
     EXPECT_EQ(prompt_.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+    EXPECT_NE(prompt_.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
     std::vector<std::string> host = HostLines(sim.Trace());
     ASSERT_EQ(host.size(), 4u + 1 + 1 + 1024);
     EXPECT_EQ(host[0], "4342571500000000");

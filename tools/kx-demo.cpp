@@ -16,8 +16,11 @@
 // DIR/pc-codes.qbc     a code file with a few games, for a PC database that already holds codes
 // DIR/more-codes.qbc   a code file with a game of its own, to open or drop on the program
 
+#include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -323,31 +326,40 @@ bool WriteVersionFile(const std::string& www, const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(
-            "usage: kx-demo DIR PORT SQLITE_EXTENSION\n"
-            "Lays out a local world to try the program in: DIR/cart.state for\n"
-            "kobaltrix-cartsim, DIR/www/ for a web server on 127.0.0.1:PORT (its firmware\n"
-            "signed with a key made for this run, public half in DIR/signing.pub),\n"
-            "DIR/online.sqlite, the online database, and DIR/odbc.ini, its data source\n"
-            "\"KobaltrixDemo\" for the SQLite ODBC driver with the extension\n"
-            "SQLITE_EXTENSION (kx_sqlext.so).\n"
-            "  --help  show this help and exit\n",
-            stdout);
-        return 0;
+    CLI::App app(
+        "Lays out a local world to try the program in: DIR/cart.state for kobaltrix-cartsim, "
+        "DIR/www/ for a web server on 127.0.0.1:PORT to serve (its firmware signed with a key "
+        "made for this run, the public half in DIR/signing.pub), DIR/online.sqlite, the online "
+        "database, and DIR/odbc.ini, its data source \"KobaltrixDemo\" for the SQLite ODBC "
+        "driver with the extension SQLITE_EXTENSION. It serves nothing itself.",
+        "kx-demo");
+    app.set_version_flag("--version", std::string("kx-demo ") + KX_PROGRAM_VERSION_STRING);
+    std::string dir;
+    unsigned port = 0;
+    std::string extension;
+    app.add_option("DIR", dir, "the folder to lay the world out in")->type_name("")->required();
+    app.add_option("PORT", port, "the port the web server will serve DIR/www/ on")
+        ->type_name("")
+        ->check(CLI::Range(1u, 65535u))
+        ->required();
+    app.add_option("SQLITE_EXTENSION", extension,
+                   "the SQLite extension for the ODBC driver (kx_sqlext.so)")
+        ->type_name("")
+        ->required();
+    app.footer("Exit status: 0 done, 1 failed, 2 usage error.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version end well; any other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
     }
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kx-demo DIR PORT SQLITE_EXTENSION\n");
-        return 2;
-    }
-    std::string dir = argv[1];
-    std::string base = "http://127.0.0.1:" + std::string(argv[2]) + "/";
+    std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     std::string www = dir + "/www";
     if (!MakeDirectories(www + "/saves")) {
-        std::fprintf(stderr, "kx-demo: cannot create %s\n", www.c_str());
+        std::fprintf(stderr, "kx-demo: cannot create %s: %s\n", www.c_str(), std::strerror(errno));
         return 1;
     }
     bool ok = WriteCartridge(dir) && WriteFirmware(dir, www) && WriteDatabases(dir, www, base) &&
-              WriteDataSource(dir, argv[3]) && WriteVersionFile(www, base) && WritePcCodes(dir);
+              WriteDataSource(dir, extension) && WriteVersionFile(www, base) && WritePcCodes(dir);
     return ok ? 0 : 1;
 }

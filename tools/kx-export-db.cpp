@@ -5,6 +5,10 @@
 //
 //   kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect "ODBC CONNECTION STRING"]
 //
+// Either way it stores the figures the statistics show (each table's exact rows and games per
+// platform, with the export time) in the database's figures table, so that searches read one
+// row instead of counting whole tables.
+//
 // It also moves the same tables, every row as it is, onto a PostgreSQL server: one script of
 // COPY blocks (Windows-1252 text, as the rows are read) with the index the search's
 // case-insensitive prefix match uses, loaded with psql, or only written with --script.
@@ -15,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -158,6 +164,27 @@ std::string GrantReader(const std::string& user, const std::vector<std::string>&
            "') THEN " + grants + "END IF; END $kx$;\n";
 }
 
+// The export time the figures carry, in UTC.
+std::string ExportTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// Stores the figures in the database read from; false (with its reason) when it cannot, such
+// as when the maker reads through a read-only connection.
+bool StoreFigures(OdbcConnection& db, const VersionInfo& info) {
+    for (const std::string& statement : BuildFiguresStatements(info, ExportTime())) {
+        if (!db.Execute(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunPsql(const std::string& conninfo, const std::string& scriptPath) {
     const char* argv[] = {"psql",
                           "-X",
@@ -205,7 +232,11 @@ int ExportToPostgres(const VersionInfo& info, OdbcConnection& db, const std::str
         std::fprintf(stderr, "kx-export-db: query failed: %s\n", db.Error().c_str());
         return 1;
     }
-    script += GrantReader(info.databaseUser, {info.codesTable, info.savesTable});
+    // Counted by the server from the rows just loaded, as a search on it would count them.
+    for (const std::string& statement : BuildFiguresStatements(info, ExportTime())) {
+        script += statement + ";\n";
+    }
+    script += GrantReader(info.databaseUser, {info.codesTable, info.savesTable, kFiguresTable});
     script += "COMMIT;\n";
     std::string path = scriptPath.empty()
                            ? TempDirectory() + "kx-export-db-" + std::to_string(::getpid()) + ".sql"
@@ -297,6 +328,13 @@ int Export(const ExportRequest& request) {
         return 1;
     }
     std::printf("%zu games with codes, %zu games with saves\n", codes.size(), saves.size());
+    // The files are what this export makes; without the figures the searches count as before.
+    if (!StoreFigures(db, info)) {
+        std::fprintf(stderr,
+                     "kx-export-db: the figures were not stored in the database (searches will "
+                     "count its tables): %s\n",
+                     db.Error().c_str());
+    }
     return 0;
 }
 
@@ -304,45 +342,51 @@ int Export(const ExportRequest& request) {
 }  // namespace kx
 
 int main(int argc, char** argv) {
+    CLI::App app(
+        "Reads the online database over ODBC, as the version file describes it, and writes the "
+        "codes and saves database files for programs without ODBC search; or copies its tables "
+        "onto a PostgreSQL server.",
+        "kx-export-db");
+    app.set_version_flag("--version", std::string("kx-export-db ") + KX_PROGRAM_VERSION_STRING);
     std::vector<std::string> words;
     kx::ExportRequest request;
-    bool script = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word == "--help") {
-            std::fputs(
-                "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
-                "Reads the online database over ODBC, as the version file describes it, and\n"
-                "writes the codes and saves database files for programs without ODBC.\n"
-                "  --connect STRING  the ODBC connection string (default: the version file's)\n"
-                "  --help            show this help and exit\n",
-                stdout);
-            return 0;
-        }
-        if (word == "--connect" && i + 1 < argc) {
-            request.connectOverride = argv[++i];
-        } else if (word == "--postgres" && i + 1 < argc) {
-            request.postgres = true;
-            request.conninfo = argv[++i];
-        } else if (word == "--script" && i + 1 < argc) {
-            script = true;
-            request.scriptPath = argv[++i];
-        } else {
-            words.push_back(word);
-        }
+    app.add_option("VERSIONFILE CODESFILE SAVESFILE", words,
+                   "the version file, then (without --postgres or --script) the two database "
+                   "files to write")
+        ->type_name("")
+        ->required();
+    app.add_option("--connect", request.connectOverride,
+                   "the ODBC connection string (default: the version file's)")
+        ->type_name("STRING");
+    CLI::Option* postgres = app.add_option("--postgres", request.conninfo,
+                                           "copy the tables onto this PostgreSQL server (libpq "
+                                           "connection string) with psql")
+                                ->type_name("CONNINFO");
+    CLI::Option* script =
+        app.add_option("--script", request.scriptPath,
+                       "write the PostgreSQL script to FILE (without --postgres: only write it)")
+            ->type_name("FILE");
+    app.footer(
+        "Forms:\n"
+        "  kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
+        "  kx-export-db VERSIONFILE --postgres CONNINFO [--script FILE] [--connect STRING]\n"
+        "  kx-export-db VERSIONFILE --script FILE [--connect STRING]\n"
+        "Exit status: 0 done, 1 failed, 2 usage error.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version end well; any other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
     }
-    bool postgres = request.postgres || script;
-    if (postgres ? words.size() != 1 : words.size() != 3) {
-        std::fprintf(stderr,
-                     "usage: kx-export-db VERSIONFILE CODESFILE SAVESFILE [--connect STRING]\n"
-                     "       kx-export-db VERSIONFILE --postgres CONNINFO [--script FILE] "
-                     "[--connect STRING]\n"
-                     "       kx-export-db VERSIONFILE --script FILE [--connect STRING]\n");
+    request.postgres = postgres->count() > 0 || script->count() > 0;
+    if (request.postgres ? words.size() != 1 : words.size() != 3) {
+        std::fprintf(stderr, "kx-export-db: %s\nRun with --help for more information.\n",
+                     request.postgres ? "with --postgres or --script give the version file alone"
+                                      : "give the version file, the codes file and the saves file");
         return 2;
     }
-    request.postgres = postgres;
     request.versionPath = words[0];
-    if (!postgres) {
+    if (!request.postgres) {
         request.codesPath = words[1];
         request.savesPath = words[2];
     }

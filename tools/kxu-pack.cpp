@@ -2,13 +2,15 @@
 // and writes the ".kxu" the program accepts: "KXAU", the image enciphered with the key of its
 // CRC, and the CRC.
 //
-//   kxu-pack [--version HEX] IMAGE OUT.kxu
+//   kxu-pack [--firmware-version HEX] IMAGE OUT.kxu
 //
-// --version marks the image's last 8 bytes as "KXFV" and the version word (little-endian), the
-// place where the virtual cartridge looks for the version a flashed image reports.
+// --firmware-version marks the image's last 8 bytes as "KXFV" and the version word (little-endian),
+// the place where the virtual cartridge looks for the version a flashed image reports.
 
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,52 +20,56 @@
 
 namespace {
 
-const char kHelp[] =
-    "usage: kxu-pack [--version HEX] IMAGE OUT.kxu\n"
-    "Packs a 128 KiB flash image into the firmware upgrade file the program accepts.\n"
-    "  --version HEX  mark the image's last 8 bytes with this firmware version\n"
-    "  --help         show this help and exit\n";
-
-int Usage() {
-    std::fprintf(stderr, "usage: kxu-pack [--version HEX] IMAGE OUT.kxu\n");
-    return 2;
-}
-
-std::optional<uint32_t> ParseHex(const char* text) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 16);
-    if (!*text || *end || value > 0xFFFFFFFFul) {
+// One to eight hexadecimal digits and nothing else.
+std::optional<uint32_t> ParseHex(const std::string& text) {
+    uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    if (text.empty() || error != std::errc() || stop != end) {
         return std::nullopt;
     }
-    return static_cast<uint32_t>(value);
+    return value;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app(
+        "Packs a 128 KiB flash image into the firmware upgrade file (.kxu) the program "
+        "accepts.",
+        "kxu-pack");
+    app.set_version_flag("--version", std::string("kxu-pack ") + KX_PROGRAM_VERSION_STRING);
+    std::string imagePath;
+    std::string outPath;
+    std::string versionText;
+    app.add_option("IMAGE", imagePath, "the flash image (131072 bytes)")->type_name("")->required();
+    app.add_option("OUT", outPath, "the upgrade file to write")->type_name("")->required();
+    app.add_option("-f,--firmware-version", versionText,
+                   "mark the image's last 8 bytes with this firmware version (hexadecimal)")
+        ->type_name("HEX");
+    app.footer("Exit status: 0 done, 1 failed, 2 usage error.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version end well; any other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
     std::optional<uint32_t> version;
-    int at = 1;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (at < argc && std::strcmp(argv[at], "--version") == 0) {
-        if (at + 1 >= argc || !(version = ParseHex(argv[at + 1]))) {
-            return Usage();
-        }
-        at += 2;
-    }
-    if (argc - at != 2) {
-        return Usage();
+    if (!versionText.empty() && !(version = ParseHex(versionText))) {
+        std::fprintf(stderr,
+                     "kxu-pack: --firmware-version takes 1 to 8 hexadecimal digits, not '%s'\n",
+                     versionText.c_str());
+        return 2;
     }
     std::string bytes;
-    if (!kx::ReadWholeFile(argv[at], bytes)) {
-        std::fprintf(stderr, "kxu-pack: cannot read '%s'\n", argv[at]);
+    if (!kx::ReadWholeFile(imagePath, bytes)) {
+        std::fprintf(stderr, "kxu-pack: cannot read '%s': %s\n", imagePath.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     if (bytes.size() != kx::kFirmwareImageSize) {
-        std::fprintf(stderr, "kxu-pack: '%s' holds %zu bytes; a flash image is %zu\n", argv[at],
-                     bytes.size(), kx::kFirmwareImageSize);
+        std::fprintf(stderr, "kxu-pack: '%s' holds %zu bytes; a flash image is %zu\n",
+                     imagePath.c_str(), bytes.size(), kx::kFirmwareImageSize);
         return 1;
     }
     kx::FirmwareImage image(bytes.begin(), bytes.end());
@@ -74,8 +80,9 @@ int main(int argc, char** argv) {
             mark[4 + i] = static_cast<uint8_t>(*version >> (8 * i));
         }
     }
-    if (!kx::WriteFileAtomically(argv[at + 1], kx::PackFirmwareFile(image))) {
-        std::fprintf(stderr, "kxu-pack: cannot write '%s'\n", argv[at + 1]);
+    if (!kx::WriteFileAtomically(outPath, kx::PackFirmwareFile(image))) {
+        std::fprintf(stderr, "kxu-pack: cannot write '%s': %s\n", outPath.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;

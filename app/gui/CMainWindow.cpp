@@ -142,6 +142,8 @@ CMainWindow::CMainWindow(QWidget* parent)
     codesPage_ = new CCodesPage(this);
     codesPage_->setGeometry(MainWindowSkin::PageRect());
     codesPage_->SetMainWindow(this, target_.get());
+    connect(codesPage_, &CCodesPage::SourceRequested, this,
+            [this](int source) { OnSourceButton(kCartridge + source); });
     codesPage_->hide();
     savesPage_ = new CSavesPage(this);
     savesPage_->SetMainWindow(this, target_.get());
@@ -225,7 +227,9 @@ void CMainWindow::setVisible(bool visible) {
         // window centred on this one would then open somewhere else.
         placed_ = true;
         if (QScreen* screen = this->screen()) {
-            move(screen->availableGeometry().center() - rect().center());
+            // Wholly on the screen; on one too small, with the title strip and Close on it.
+            const QRect area = screen->availableGeometry();
+            move(PlaceOnScreen(size(), area.center(), area));
         }
     }
     QDialog::setVisible(visible);
@@ -501,13 +505,13 @@ void CMainWindow::UpdateStatisticsReadouts() {
     const bool codes = currentView_ != 2;
     const char* entries = codes ? "Cheats" : "Saves";
     statisticsReadouts_[0]->setVisible(statistics_.cartridgeDrawn);
-    statisticsReadouts_[0]->setText(JoinRows({{"Cheats", statistics_.cartridge[0]},
-                                              {"Games", statistics_.cartridge[1]},
-                                              {"Used %", statistics_.cartridge[2]}}));
-    statisticsReadouts_[1]->setText(JoinRows({{entries, statistics_.pc[0]},
-                                              {"Games", statistics_.pc[1]},
-                                              {"Disk free %", statistics_.pc[2]}}));
-    statisticsReadouts_[2]->setText(
+    statisticsReadouts_[0]->SetReadout(JoinRows({{"Cheats", statistics_.cartridge[0]},
+                                                 {"Games", statistics_.cartridge[1]},
+                                                 {"Used %", statistics_.cartridge[2]}}));
+    statisticsReadouts_[1]->SetReadout(JoinRows({{entries, statistics_.pc[0]},
+                                                 {"Games", statistics_.pc[1]},
+                                                 {"Disk free %", statistics_.pc[2]}}));
+    statisticsReadouts_[2]->SetReadout(
         JoinRows({{entries, statistics_.online[0]}, {"Games", statistics_.online[1]}}));
 }
 
@@ -810,6 +814,11 @@ void CMainWindow::changeEvent(QEvent* event) {
 }
 
 void CMainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        OpenHelp();  // from any control that leaves F1 to the window
+        event->accept();
+        return;
+    }
     // Escape and Enter belong to the pages; they never end the main window.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
         event->key() == Qt::Key_Enter) {
@@ -833,6 +842,11 @@ void CMainWindow::done(int result) {
     timer101_.stop();
     timer113_.stop();
     timer119_.stop();
+    if (closingHook_) {
+        std::function<void()> hook = std::move(closingHook_);
+        closingHook_ = nullptr;
+        hook();
+    }
     QDialog::done(result);
 }
 

@@ -31,6 +31,7 @@ class CSkinButton;
 class FramelessDrag;
 class ProgressDialog;
 class QtMessageTarget;
+class ReadoutLabel;
 class SoundOutput;
 class UpgradeFlow;
 struct Outcome;
@@ -120,6 +121,9 @@ class CMainWindow : public QDialog {
     bool TranslucentCorners() const { return translucentCorners_; }
     const QRegion& Shape() const { return shape_; }
 
+    // Runs once when the window is about to close, before it goes from the screen.
+    void SetClosingHook(std::function<void()> hook) { closingHook_ = std::move(hook); }
+
     // Ends the window's modal run with this result; the timers stop first.
     void done(int result) override;
     void setVisible(bool visible) override;
@@ -175,7 +179,7 @@ class CMainWindow : public QDialog {
     int shownMeterLevel_ = -1;
     int activityCount_ = 0;
     StatisticsTexts statistics_;
-    QLabel* statisticsReadouts_[3] = {};
+    ReadoutLabel* statisticsReadouts_[3] = {};
     uint64_t diskFreeCodes_ = 0;
     uint64_t diskFreeSaves_ = 0;
 
@@ -185,6 +189,7 @@ class CMainWindow : public QDialog {
     std::function<bool()> connected_;
     UrlOpener urlOpener_;
     std::unique_ptr<UpgradeFlow> upgrade_;
+    std::function<void()> closingHook_;
     std::unique_ptr<SoundOutput> sound_;
 };
 

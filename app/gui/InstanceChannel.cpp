@@ -64,11 +64,16 @@ std::string PrivateSocketFolder() {
 InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent) {}
 
 InstanceChannel::~InstanceChannel() {
+    Release();
+}
+
+void InstanceChannel::Release() {
     if (server_ != nullptr) {
         server_->close();
     }
     if (lockFd_ >= 0) {
         ::close(lockFd_);  // releases the lock
+        lockFd_ = -1;
     }
 }
 

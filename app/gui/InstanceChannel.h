@@ -57,6 +57,10 @@ class InstanceChannel : public QObject {
     bool Listen();
     bool Listening() const;
 
+    // Stops listening and lets the lock go, so that a copy started from now on runs itself
+    // instead of handing over to this one, which is closing.
+    void Release();
+
     // Called on the GUI thread for every well-formed record; a malformed one is dropped.
     void SetHandler(std::function<void(const InstanceRequest&)> handler) {
         handler_ = std::move(handler);

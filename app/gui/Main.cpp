@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("KobaltrixGBA");
+    // On Wayland the window's app id, which ties it to its launcher and AppStream entry.
+    QGuiApplication::setDesktopFileName("com.morvanta.kobaltrix");
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A copy already running takes the request and this one ends, touching nothing. The lock
@@ -211,6 +213,13 @@ int main(int argc, char** argv) {
     }
     channel.SetHandler(
         [window](const kx::InstanceRequest& received) { window->HandleInstanceRequest(received); });
+    // Closing ends the program within a moment whatever the network does; from the moment the
+    // window goes, a new start is a copy of its own rather than a hand-over to this closing one.
+    window->SetClosingHook([&channel] {
+        kx::BeginShutdown();
+        channel.SetHandler({});
+        channel.Release();
+    });
 
     if (!line.screenshot.empty()) {
         const QString path = QString::fromLocal8Bit(line.screenshot.c_str());

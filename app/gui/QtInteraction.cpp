@@ -16,6 +16,7 @@
 #include "ui/gui/GameNameDialog.h"
 #include "ui/gui/GuiText.h"
 #include "ui/gui/GuiThread.h"
+#include "ui/gui/MenuAnchor.h"
 #include "ui/gui/SaveDetailsDialog.h"
 #include "ui/gui/SkinMessageBox.h"
 #include "ui/gui/UpgradeDialog.h"
@@ -160,7 +161,7 @@ int QtInteraction::PopupMenu(const std::vector<std::string>& items) {
         for (size_t i = 0; i < items.size(); ++i) {
             menu.addAction(FromCore(items[i]))->setData(static_cast<int>(i));
         }
-        QAction* chosen = menu.exec(QCursor::pos());
+        QAction* chosen = menu.exec(TakeMenuAnchor());
         return chosen == nullptr ? -1 : chosen->data().toInt();
     });
 }

@@ -1,8 +1,12 @@
 // Start-up with a big PC code database (100,000 cheats) and a big save store (2,000 saves): the
 // time from reading the settings until the main window has painted, beside the time
 // kobaltrix-cli needs to load the same two files (one process per command, as a user would run
-// it), in the same run. Peak memory of both is printed.
+// it), in the same run. Peak memory of both is printed. Then the honest comparison: the program
+// timed from its process start (a fresh process, its libraries loaded and its window painted)
+// against the same data loaded in-process the way the program loads it, with the save index,
+// in alternating rounds.
 
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +20,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/gui/CMainWindow.h"
+#include "bench/gui/BenchStartUp.h"
 #include "codes/PcCodeDatabase.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
@@ -98,22 +104,17 @@ double RunQuietly(const std::vector<std::string>& args) {
     return Ms(start);
 }
 
-class PaintWatch : public QObject {
-  public:
-    bool painted = false;
-
-  protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return QObject::eventFilter(object, event);
-    }
-};
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (int code = 0; kx::bench::StartUpChildRequested(argc, argv, code)) {
+        return code;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KOBALTRIX_ONLINE", "0", 1);
     kx::SetMessageBoxHook([](const std::string& text, unsigned) {
@@ -154,29 +155,28 @@ int main(int argc, char** argv) {
     double guiMs = 0;
     {
         auto start = std::chrono::steady_clock::now();
-        kx::StartPage = kx::ReadSettings();
-        kx::LoadPcCodeDatabase();
-        kx::PcSaveStore().Clear();
-        kx::PcSaveStore().LoadDirectory(kx::PcSaveStorePattern(), kx::PcSaveStoreIndexPath());
-        kx::PcSaveStore().SortStore();
-        kx::CMainWindow window;
-        window.SetStartPage(kx::StartPage);
-        PaintWatch watch;
-        window.installEventFilter(&watch);
-        window.show();
-        QElapsedTimer limit;
-        limit.start();
-        while (!watch.painted && limit.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        bool painted = kx::bench::ShowUntilPainted();
         guiMs = Ms(start);
-        if (!watch.painted) {
+        if (!painted) {
             std::fprintf(stderr, "the main window never painted\n");
             return 1;
         }
     }
     struct rusage self {};
     getrusage(RUSAGE_SELF, &self);
+
+    // From process start against the indexed load in-process, in alternating rounds. The saves
+    // were written moments ago; the index trusts only files left alone for a while, as saves
+    // are long before a start, so they are let settle and the index written first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kx::bench::LoadProgramData();
+    std::vector<double> fromStart, indexedLoad;
+    for (int round = 0; round < 5; ++round) {
+        fromStart.push_back(kx::bench::StartUpFromProcessStart(programDir));
+        auto start = std::chrono::steady_clock::now();
+        kx::bench::LoadProgramData();
+        indexedLoad.push_back(Ms(start));
+    }
     std::filesystem::remove_all(root);
 
     std::printf("program start-up until the main window painted: %.1f ms (%zu cheats, %d saves)\n",
@@ -184,6 +184,14 @@ int main(int argc, char** argv) {
     std::printf("kobaltrix-cli loading the same two (two processes): %.1f ms\n", cliMs);
     std::printf("peak memory: program %.1f MiB, kobaltrix-cli %.1f MiB\n", self.ru_maxrss / 1024.0,
                 g_cliPeakKib / 1024.0);
+    std::printf(
+        "start-up from process start until the main window painted: %.1f ms; the data loaded "
+        "in-process with the save index: %.1f ms (medians of 5 alternating rounds)\n",
+        MedianOf(fromStart), MedianOf(indexedLoad));
     std::printf("RATIO startup_vs_cli %.3f (goal <= 2.0)\n", guiMs / cliMs);
+    // At this size loading the program's libraries outweighs its data; the goal is set at ten
+    // times this size (bench_scale), where the data is what start-up waits for.
+    std::printf("RATIO startup_vs_indexed_load %.3f\n",
+                MedianOf(fromStart) / MedianOf(indexedLoad));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QUrl>
 
@@ -299,6 +300,19 @@ void CCodesPage::Apply(const CodesCommandEffects& effects) {
     if (effects.startCartWrite) {
         StartCartWrite();
     }
+    if (effects.readCartThenRestore) {
+        ReadCartridgeThenRestore();
+    }
+}
+
+void CCodesPage::ReadCartridgeThenRestore() {
+    restoreAfterRead_ = true;
+    // Showing the cartridge source reads its list; the restore goes on once the read is done.
+    if (isSignalConnected(QMetaMethod::fromSignal(&CCodesPage::SourceRequested))) {
+        emit SourceRequested(kCodesSourceCartridge);
+    } else {
+        ShowSource(kCodesSourceCartridge);
+    }
 }
 
 void CCodesPage::StartCartWrite() {
@@ -353,6 +367,13 @@ void CCodesPage::OnCodeListEnded(bool write, const CodeListOutcome& outcome) {
         viewWrite_ = false;
     }
     if (!EndCodeListWork(write)) {
+        return;
+    }
+    if (!write && restoreAfterRead_) {
+        // The read a "Restore Checked" waited for: the restore goes on, or says why it cannot.
+        restoreAfterRead_ = false;
+        CodesLibraries libraries = Libraries();
+        Apply(RunRestoreAfterRead(libraries));
         return;
     }
     // A write the page's own edits started says nothing when it went through; every refusal

@@ -93,6 +93,12 @@ class CCodesPage : public QWidget {
     // A code-list worker's outcome, on the GUI thread.
     void OnCodeListEnded(bool write, const CodeListOutcome& outcome);
 
+  signals:
+    // The view shows another source of its own accord (a restore that reads the cartridge
+    // first): the main window lights that source's button. Without a receiver the view switches
+    // itself.
+    void SourceRequested(int source);
+
   protected:
     void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +113,7 @@ class CCodesPage : public QWidget {
     void RaiseMainWindow();
     // The windows after a code-list transfer; false when a held-back write goes on as a read.
     bool EndCodeListWork(bool write);
+    void ReadCartridgeThenRestore();
 
     int source_ = kCodesSourcePcDatabase;
     std::vector<CSkinButton*> buttons_;
@@ -120,6 +127,8 @@ class CCodesPage : public QWidget {
     // A write of the cartridge's list started by the view's own commands is running: its end
     // is told even when it went through.
     bool viewWrite_ = false;
+    // A "Restore Checked" waits for the cartridge's list being read.
+    bool restoreAfterRead_ = false;
 };
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,8 +25,16 @@ QPushButton* MakeButton(const char* key, QWidget* parent) {
     return button;
 }
 
-QLabel* MakeLabel(const char* key, QWidget* parent) {
-    return new QLabel(FromCore(NamedString(key)), parent);
+// A field's label, which also names the field for assistive technology.
+QLabel* MakeLabel(const char* key, QWidget* parent, QWidget* field = nullptr) {
+    auto* label = new QLabel(FromCore(NamedString(key)), parent);
+    if (field != nullptr) {
+        label->setBuddy(field);
+        if (field->accessibleName().isEmpty()) {
+            field->setAccessibleName(label->text());
+        }
+    }
+    return label;
 }
 
 }  // namespace
@@ -71,6 +80,7 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName(QString::number(Ctl::EntryNotes));
     notes_->setMinimumHeight(80);
+    notes_->setTabChangesFocus(true);  // Tab leaves the notes for the buttons below them
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     add_ = MakeButton("AddCode", this);
     removeSelected_ = MakeButton("RemoveSelectedCode", this);
@@ -80,11 +90,13 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
-    grid->addWidget(MakeLabel("GameName", this), 0, 0);
+    codeInput_->setAccessibleName(QStringLiteral("Code to add"));
+    codeList_->setAccessibleName(QStringLiteral("Codes of the cheat"));
+    grid->addWidget(MakeLabel("GameName", this, gameName_), 0, 0);
     grid->addWidget(gameName_, 0, 1, 1, 2);
-    grid->addWidget(MakeLabel("CodeName", this), 1, 0);
+    grid->addWidget(MakeLabel("CodeName", this, codeName_), 1, 0);
     grid->addWidget(codeName_, 1, 1, 1, 2);
-    grid->addWidget(MakeLabel("Codes", this), 2, 0);
+    grid->addWidget(MakeLabel("Codes", this, codeInput_), 2, 0);
     grid->addWidget(codeInput_, 2, 1);
     grid->addWidget(add_, 2, 2);
     auto* removal = new QVBoxLayout;
@@ -93,7 +105,7 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
     removal->addStretch();
     grid->addWidget(codeList_, 3, 1);
     grid->addLayout(removal, 3, 2);
-    grid->addWidget(MakeLabel("Notes", this), 4, 0, Qt::AlignTop);
+    grid->addWidget(MakeLabel("Notes", this, notes_), 4, 0, Qt::AlignTop);
     grid->addWidget(notes_, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
@@ -149,6 +161,26 @@ CodeEntryDialog::CodeEntryDialog(const CodeEntryFields& fields, QWidget* parent)
                      : gameNameLocked_ ? static_cast<QWidget*>(codeName_)
                                        : static_cast<QWidget*>(gameName_);
     first->setFocus(Qt::OtherFocusReason);
+
+    // Enter in the name fields moves on to the next field; only in the code field does it add
+    // the code (the default button), which a name is not. A view keeps Enter for its Cancel.
+    if (!viewOnly_) {
+        gameName_->installEventFilter(this);
+        codeName_->installEventFilter(this);
+    }
+}
+
+bool CodeEntryDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == gameName_ || watched == codeName_) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            (watched == gameName_ && !gameNameLocked_ ? static_cast<QWidget*>(codeName_)
+                                                      : static_cast<QWidget*>(codeInput_))
+                ->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CodeEntryDialog::TakeTexts() {
@@ -234,7 +266,7 @@ void CodeEntryDialog::RemoveAllCodes() {
     if (viewOnly_ || codeList_->count() == 0) {
         return;
     }
-    if (ShowMessageId(Str::DeleteAllCodesQuestion, MB_YESNO) == IDYES) {
+    if (ShowMessageId(Str::DeleteAllCodesQuestion, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         codeList_->clear();
     }
 }

@@ -42,6 +42,9 @@ class CodeEntryDialog : public QDialog {
 
     void accept() override;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void TakeTexts();
     void PutTexts();

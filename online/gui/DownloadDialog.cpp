@@ -147,6 +147,7 @@ void DownloadDialog::reject() {
     if (finished_) {
         return;  // the files are in; OK follows by itself
     }
+    cancelledByUser_ = true;
     if (transfer_) {
         transfer_->Cancel();
         transfer_.reset();

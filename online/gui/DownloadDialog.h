@@ -58,6 +58,9 @@ class DownloadDialog : public QDialog {
 
     // Cancel: stops the transfer and ends the dialog with kCancel (ignored once all files are in).
     void reject() override;
+    // The user ended it with Cancel (the button or Escape), rather than a failure. The files
+    // before CurrentIndex() are complete; the one in transfer left nothing behind.
+    bool CancelledByUser() const { return cancelledByUser_; }
 
   protected:
     void customEvent(QEvent* event) override;
@@ -80,6 +83,7 @@ class DownloadDialog : public QDialog {
     CSkinButton* cancel_;
     QTimer animation_;
     int index_ = 0;
+    bool cancelledByUser_ = false;
     uint32_t progress_ = 0;
     uint32_t maximum_ = 0;
     int frame_ = 0;

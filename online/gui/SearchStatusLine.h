@@ -8,6 +8,7 @@
 #include "online/SearchStatus.h"
 
 class QLineEdit;
+class QPushButton;
 
 namespace kx {
 
@@ -22,11 +23,19 @@ class SearchStatusLine : public QLabel {
     void Ended(bool failed, int games);
     // The running search was taken over by the other page's: nothing more will come here.
     void Dropped();
+    // The Cancel button at the line's end, shown while the search runs: stops the search, whose
+    // end then says that the list holds only what was found so far.
+    void Cancel();
+    QPushButton* CancelButton() const { return cancel_; }
 
     SearchState State() const { return state_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void Say();
+    QPushButton* cancel_;
 
     SearchState state_ = SearchState::Idle;
     std::string text_;

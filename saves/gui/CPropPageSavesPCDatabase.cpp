@@ -305,7 +305,9 @@ void CPropPageSavesPCDatabase::ImportRawSave(bool likeSelectedSave) {
     }
     std::string stored;
     if (kx::ImportRawSave(store_, paths.front(), origin, std::string(), &stored, options)) {
-        SelectGameNamed(GameNameOfHeader(origin.header));
+        SelectGameNamed(likeSelectedSave && !origin.likeGameName.empty()
+                            ? origin.likeGameName
+                            : GameNameOfHeader(origin.header));
     }
 }
 

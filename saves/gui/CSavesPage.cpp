@@ -316,6 +316,9 @@ void CSavesPage::DownloadChecked() {
     if (dialog.Run() == DownloadDialog::kOk) {
         plan.destinations = dialog.Destinations();
         DoneNotice::Tell(this, AddDownloadedSaves(pcStore_, plan));
+    } else {
+        AddCompletedDownloads(pcStore_, plan, static_cast<size_t>(dialog.CurrentIndex()),
+                              dialog.CancelledByUser());
     }
 }
 

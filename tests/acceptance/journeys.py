@@ -490,3 +490,157 @@ def journey_flash_broken_off(world):
     world.restart_cartridge()
     new = world.cli_json("cart", "version")["firmwareVersion"]
     expect(new == old, "the firmware version changed from %r to %r" % (old, new))
+
+
+# A version server that takes the request and never answers: Close during the search ends the
+# program at once, and the program started again right after comes up with a window of its own
+# instead of handing over to a copy that is still closing.
+def journey_close_silent_server(world):
+    with open(os.path.join(world.demo, "www", ".faults"), "w") as f:
+        f.write("/KobaltrixGBA.txt mute\n")
+    d = start(world)
+    d.press(CAPTION_ONLINE)
+    field = d.find("text", "Search codes")
+    d.click(field)
+    d.type_text("a")
+    d.press(CAPTION_SEARCH)
+    wait_for("the search to ask for the version file",
+             lambda: "/KobaltrixGBA.txt" in requests_made(world), timeout=20)
+    time.sleep(1.0)
+    d.shot("search-waiting")
+    pressed = time.monotonic()
+    d.press("Close")
+    wait_for("the program to end", lambda: d.process.poll() is not None, timeout=5)
+    took = time.monotonic() - pressed
+    log("the program ended %.2f s after Close" % took)
+    expect(d.process.returncode == 0, "the program ended with %d" % d.process.returncode)
+    again = start(world)
+    again.wait_list("Games", lambda t: "Meadow Farm" in t, "the new copy's PC database",
+                    timeout=20)
+    again.step_done("started-again")
+    close_program(again)
+
+
+def requests_made(world):
+    try:
+        with open(os.path.join(world.demo, "www", ".requests")) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+# "Restore Checked" on a fresh start, before the cartridge's list was read: the program asks to
+# read it first. No leaves everything as it was; Yes reads the list, shows it, then writes the
+# checked codes to the cartridge.
+def journey_restore_unread(world):
+    d = start(world)
+    d.wait_list("Games", lambda t: "Meadow Farm" in t, "showing the PC database", timeout=10)
+    d.toggle("Games", "Meadow Farm")
+    before = world.trace_lines()
+    d.press(CAPTION_RESTORE)
+    box = d.wait_dialog("has not been read")
+    d.answer(box, "No")
+    d.wait_idle()
+    time.sleep(1.0)
+    expect(world.trace_lines() == before, "the cartridge was asked after No")
+    expect("Meadow Farm" in d.list_texts("Games"), "the PC database is no longer shown")
+    d.step_done("declined")
+    d.press(CAPTION_RESTORE)
+    box = d.wait_dialog("has not been read")
+    d.answer(box, "Yes")
+    wait_for("the cartridge to be asked", lambda: world.trace_lines() > before, timeout=30)
+    d.wait_list("Games", lambda t: "Starfall Racer" in t and "Meadow Farm" in t,
+                "the cartridge's list with the restored game", timeout=90)
+    d.wait_idle(timeout=90)
+    d.step_done("read-then-restored")
+    close_program(d)
+    cart = world.cli_json("cart", "codes", "read")
+    names = [g["name"] for g in cart["games"]]
+    expect("Meadow Farm" in names and "Starfall Racer" in names,
+           "the cartridge holds %r" % names)
+
+
+# Keyboard only: rename a game (F2), edit a cheat (Enter) and delete it, with the keys a user of
+# any program would try. Enter in the game-name field moves on rather than adding a code, and
+# Enter on the delete question answers No; Tab to Yes and Enter delete.
+def journey_keyboard_edit(world):
+    d = start(world)
+    d.wait_list("Games", lambda t: "Meadow Farm" in t, "showing the PC database", timeout=10)
+    d.tab_to("list", "Games")
+    d.key("End")
+    wait_for("End selecting the last game", lambda: d.is_selected("Games", "Starfall Racer"))
+    d.key("Home")
+    wait_for("Home selecting the first game", lambda: d.is_selected("Games", "Meadow Farm"))
+    d.step_done("focus-ring-on-games")
+
+    d.key("F2")
+    rename = wait_for("the game name window", lambda: d.dialogs(), timeout=20)[0]
+    d.check_rule()
+    d.check_names(rename)
+    d.key("ctrl+a")
+    d.type_text("Meadow Farm Deluxe")
+    d.key("Return")
+    wait_for("the game name window to close", lambda: not d.dialogs(), timeout=20)
+    wait_for("the renamed game in PCDatabase.qbc",
+             lambda: "Meadow Farm Deluxe" in world.pc_database(), timeout=20)
+    d.wait_list("Games", lambda t: "Meadow Farm Deluxe" in t, "showing the new name")
+    d.step_done("renamed-by-f2")
+
+    d.tab_to("list", "Cheats")
+    d.key("Home")
+    wait_for("Max Seeds selected", lambda: d.is_selected("Cheats", "Max Seeds"))
+    d.key("Return")
+    entry = wait_for("the code entry window", lambda: d.dialogs(), timeout=20)[0]
+    d.check_names(entry)
+    d.key("Return")  # in the game-name field: on to the code name, no code is added
+    time.sleep(0.5)
+    expect(len(d.dialogs()) == 1, "Enter in the game name opened another window")
+    current = d.focused(entry)
+    expect(current is not None and name_of_safe(current) == "Code Name",
+           "Enter in the game name went to %r" % name_of_safe(current))
+    d.key("ctrl+a")
+    d.type_text("Seeds Forever")
+    d.tab_to("push button", "OK", root=entry)
+    d.key("space")
+    wait_for("the code entry window to close", lambda: not d.dialogs(), timeout=20)
+    wait_for("the edited cheat in PCDatabase.qbc",
+             lambda: "Seeds Forever" in world.pc_database().get("Meadow Farm Deluxe", []),
+             timeout=20)
+    d.step_done("edited-by-enter")
+
+    d.wait_list("Cheats", lambda t: "Seeds Forever" in t, "showing the edited cheat")
+    d.tab_to("list", "Cheats")
+    for _ in range(4):
+        if d.is_selected("Cheats", "Seeds Forever"):
+            break
+        d.key("Down")
+    d.key("space")
+    wait_for("Seeds Forever checked", lambda: d.is_checked("Cheats", "Seeds Forever"))
+    d.tab_to("push button", "Delete Checked")
+    d.key("space")
+    question = d.wait_dialog("delete these codes")
+    current = d.focused(question)
+    expect(current is not None and name_of_safe(current) == "No",
+           "the delete question's focus is on %r" % name_of_safe(current))
+    d.key("Return")
+    wait_for("the question to close", lambda: not d.dialogs(), timeout=20)
+    time.sleep(0.5)
+    expect("Seeds Forever" in world.pc_database().get("Meadow Farm Deluxe", []),
+           "Enter on the delete question deleted the cheat")
+    d.step_done("enter-answered-no")
+    d.tab_to("push button", "Delete Checked")
+    d.key("space")
+    question = d.wait_dialog("delete these codes")
+    d.key("Tab")
+    wait_for("the focus on Yes", lambda: name_of_safe(d.focused(question)) == "Yes", timeout=10)
+    d.key("Return")
+    wait_for("the cheat gone from PCDatabase.qbc",
+             lambda: "Seeds Forever" not in world.pc_database().get("Meadow Farm Deluxe", []),
+             timeout=20)
+    d.wait_idle()
+    d.step_done("deleted-by-keyboard")
+    close_program(d)
+
+
+def name_of_safe(accessible):
+    return kxdriver.name_of(accessible) if accessible is not None else None

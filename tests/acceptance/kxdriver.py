@@ -244,8 +244,8 @@ class Driver:
     def type_text(self, text):
         kxworld.xdotool("type", "--delay", 20, text)
 
-    def focused(self):
-        """The control that has the keyboard focus in the main window, or None."""
+    def focused(self, root=None):
+        """The control that has the keyboard focus in the main window (or in root), or None."""
         self.fresh()
 
         def walk(node, depth):
@@ -261,13 +261,14 @@ class Driver:
                 if child.getState().contains(pyatspi.STATE_FOCUSED):
                     return child
             return None
-        return walk(self.main, 0)
+        return walk(root or self.main, 0)
 
-    def tab_to(self, role, name, limit=40):
-        """Presses Tab until the control with this role and name has the focus."""
+    def tab_to(self, role, name, limit=40, root=None):
+        """Presses Tab until the control with this role and name has the focus (in the main
+        window, or in the dialog root)."""
         seen = []
         for _ in range(limit):
-            current = self.focused()
+            current = self.focused(root)
             seen.append("%s '%s'" % (role_name(current), name_of(current)) if current else "-")
             if current is not None and role_name(current) == role and name_of(current) == name:
                 return current
@@ -344,6 +345,37 @@ class Driver:
                 raise JourneyFailed("question '%s' at %r lies outside the main window %r" %
                                     (text, rect, main))
 
+    NAMED_ROLES = ("push button", "text", "list", "check box", "label", "combo box", "image",
+                   "password text", "spin button", "toggle button", "radio button")
+
+    def check_names(self, window):
+        """Every control the window shows has a name a screen reader can speak; returns what the
+        tree shows (role and name of each), for the log."""
+        self.fresh()
+        unnamed = []
+        shown = []
+
+        def walk(node, depth):
+            if node is None or depth > 10:
+                return
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                role = role_name(child)
+                shown.append("%s%s '%s'" % ("  " * depth, role, name_of(child)[:60]))
+                if role in self.NAMED_ROLES and not name_of(child).strip():
+                    unnamed.append(role)
+                if role != "list":
+                    walk(child, depth + 1)
+        walk(window, 0)
+        log("%s '%s':\n%s" % (role_name(window), name_of(window), "\n".join(shown)))
+        if unnamed:
+            self.shot("unnamed-controls")
+            raise JourneyFailed("window '%s' shows controls without a name: %s" %
+                                (name_of(window), ", ".join(unnamed)))
+        return shown
+
     @staticmethod
     def _rect_match(window_rect, accessible_rect, slack=3):
         return all(abs(a - b) <= slack for a, b in zip(window_rect, accessible_rect))
@@ -391,6 +423,7 @@ class Driver:
         dialog = wait_for("a message saying '%s'" % contains, look, timeout=timeout)
         self.shot("dialog")
         self.check_rule()
+        self.check_names(dialog)
         return dialog
 
     def answer(self, dialog, button):

@@ -5,22 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "app/gui/CMainWindow.h"
 #include "codes/PcCodeDatabase.h"
 #include "codes/gui/CCodesPage.h"
 #include "codes/gui/CPropPageCodesPCDatabase.h"
+#include "codes/gui/CodeEntryDialog.h"
+#include "online/gui/DownloadDialog.h"
+#include "online/gui/ProgressDialog.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "saves/SaveStore.h"
 #include "tests/support/TestSupport.h"
+#include "ui/gui/BusyWindow.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
+#include "ui/gui/GameNameDialog.h"
+#include "ui/gui/SaveDetailsDialog.h"
 #include "ui/gui/SkinMessageBox.h"
+#include "ui/gui/UpgradeDialog.h"
 
 namespace kx {
 namespace {
@@ -79,6 +89,19 @@ TEST_F(CheckedListAccessTest, ListAndItemsCarryRoleNameTextAndStates) {
     ASSERT_EQ(list->childCount(), 1);
     EXPECT_EQ(Item(list, 0)->text(QAccessible::Name), "Delta");
     EXPECT_EQ(list->child(1), nullptr);
+}
+
+// A list on a hidden page (another source, the other view) offers no item as showing.
+TEST_F(CheckedListAccessTest, ItemsOfAHiddenListAreNotShowing) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&list_);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(Item(list, 0)->state().invisible);
+    parent_.hide();
+    for (int i = 0; i < list->childCount(); ++i) {
+        EXPECT_TRUE(Item(list, i)->state().invisible) << i;
+    }
+    parent_.show();
+    EXPECT_FALSE(Item(list, 0)->state().invisible);
 }
 
 TEST_F(CheckedListAccessTest, ItemActionsSelectAndToggleWithTheClicksNotification) {
@@ -176,6 +199,113 @@ TEST(SkinMessageBoxAccessTest, TextAndButtonsAreReadableAndEnterGivesTheDefault)
     EXPECT_EQ(box.result(), IDYES);
 }
 
+// What assistive technology is shown of a window: "role 'name'" for every control that shows,
+// depth first; controls without a name are listed in `unnamed`.
+QString RoleName(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::Button:
+            return "push button";
+        case QAccessible::EditableText:
+            return "text";
+        case QAccessible::List:
+            return "list";
+        case QAccessible::ListItem:
+            return "list item";
+        case QAccessible::CheckBox:
+            return "check box";
+        case QAccessible::StaticText:
+            return "label";
+        case QAccessible::Graphic:
+            return "image";
+        case QAccessible::Grouping:
+            return "grouping";
+        case QAccessible::ScrollBar:
+            return "scroll bar";
+        default:
+            return QString::number(role, 16);
+    }
+}
+
+QStringList DescribeTree(QWidget* window, QStringList* unnamed) {
+    QStringList lines;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
+                                                               int depth) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child == nullptr || child->state().invisible) {
+                continue;
+            }
+            const QAccessible::Role role = child->role();
+            const QString name = child->text(QAccessible::Name);
+            const QString line = QString(depth * 2, ' ') + RoleName(role) + " '" +
+                                 name.left(60).replace('\n', ' ') + "'";
+            lines << line;
+            const bool control = role == QAccessible::Button || role == QAccessible::EditableText ||
+                                 role == QAccessible::List || role == QAccessible::CheckBox ||
+                                 role == QAccessible::ComboBox || role == QAccessible::StaticText ||
+                                 role == QAccessible::Graphic || role == QAccessible::ListItem;
+            if (control && name.trimmed().isEmpty()) {
+                *unnamed << line;
+            }
+            if (role != QAccessible::List) {
+                walk(child, depth + 1);
+            }
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return lines;
+}
+
+// Every dialog of the program names each of its controls: fields and lists after their labels,
+// buttons and texts after their words.
+TEST(DialogAccessTest, EveryDialogNamesEachControl) {
+    test::ScriptedPrompt prompt;
+    CodeEntryFields cheat;
+    cheat.gameName = "Starfall Racer";
+    cheat.cheatName = "Max Speed";
+    cheat.codes = {"0123abcd", "89abcdef"};
+    cheat.notes = "notes";
+    CodeEntryFields view = cheat;
+    view.viewOnly = true;
+    SaveDetailsFields details;
+    details.saveName = "Slot 1";
+    details.gameName = "Dungeon Quest";
+    details.notes = "before the dragon";
+    UpgradeQuestion upgrade;
+    upgrade.title = "New version";
+    upgrade.text = "A new version is ready.";
+
+    struct Named {
+        const char* what;
+        std::unique_ptr<QWidget> window;
+    };
+    std::vector<Named> dialogs;
+    dialogs.push_back({"Manual Code Entry", std::make_unique<CodeEntryDialog>(cheat)});
+    dialogs.push_back({"View Code", std::make_unique<CodeEntryDialog>(view)});
+    dialogs.push_back({"Game Name", std::make_unique<GameNameDialog>("Dungeon Quest")});
+    dialogs.push_back({"Save Details", std::make_unique<SaveDetailsDialog>(details)});
+    dialogs.push_back({"Upgrade", std::make_unique<UpgradeDialog>(upgrade)});
+    dialogs.push_back({"Question", std::make_unique<SkinMessageBox>("Delete?", MB_YESNO)});
+    dialogs.push_back({"Message", std::make_unique<SkinMessageBox>("Done.", MB_OK)});
+    dialogs.push_back(
+        {"Download", std::make_unique<DownloadDialog>(std::vector<std::string>{},
+                                                      std::vector<std::string>{}, "Downloading")});
+    dialogs.push_back({"Progress", std::make_unique<ProgressDialog>("Kobaltrix")});
+    dialogs.push_back({"Busy", std::make_unique<BusyWindow>()});
+    for (Named& dialog : dialogs) {
+        SCOPED_TRACE(dialog.what);
+        dialog.window->show();
+        QStringList unnamed;
+        const QStringList tree = DescribeTree(dialog.window.get(), &unnamed);
+        std::printf("%s: %s\n%s\n", dialog.what,
+                    qPrintable(QAccessible::queryAccessibleInterface(dialog.window.get())
+                                   ->text(QAccessible::Name)),
+                    qPrintable(tree.join("\n")));
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("; ").toStdString();
+        dialog.window->hide();
+    }
+}
+
 class MainWindowAccessTest : public ::testing::Test {
   protected:
     MainWindowAccessTest()
@@ -235,6 +365,12 @@ TEST_F(MainWindowAccessTest, EveryFocusableControlIsNamedAndTheStatisticsReadAsT
     }
     EXPECT_EQ(lists, (QStringList{"Cheats", "Games"}));
     EXPECT_EQ(statistics.size(), 3) << statistics.join("; ").toStdString();
+    // The name reads the figures, not only the heading.
+    const QString pc = statistics.filter("PC Database statistics").value(0);
+    EXPECT_TRUE(QRegularExpression("^PC Database statistics: Cheats: \\d+, Games: \\d+")
+                    .match(pc)
+                    .hasMatch())
+        << pc.toStdString();
 }
 
 // Tab goes from the view buttons down the command column into the lists and on to the sources.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -157,6 +159,90 @@ TEST_F(CheckedListTest, ArrowAndPageKeysClampAndKeepTheSelectionVisible) {
     EXPECT_EQ(list_->TopIndex(), 20);
     EXPECT_EQ(list_->ScrollBar()->GetPos(), 20);
     EXPECT_EQ(Codes().size(), 8u);
+}
+
+// The keyboard's ways to what the mouse does: Home and End, Enter and F2 as the double click,
+// Shift+F10 and the Menu key as the right click at the selected row; F1 is left to the window.
+class MenuCatcher : public QWidget {
+  public:
+    QList<QPoint> at;
+    QList<QContextMenuEvent::Reason> reasons;
+    int helpKeys = 0;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        at << event->pos();
+        reasons << event->reason();
+        event->accept();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        helpKeys += event->key() == Qt::Key_F1 ? 1 : 0;
+    }
+};
+
+TEST_F(CheckedListTest, KeysReachTheEditsTheMenuAndBothEnds) {
+    MenuCatcher page;
+    page.resize(300, 200);
+    auto* list = new CCheckedList(&page, QRect(10, 10, 200, 140), 104, true);
+    for (const char* text : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) {
+        list->AddString(text);
+    }
+    page.show();
+    QSignalSpy commands(list, &CCheckedList::Command);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->GetCurSel(), 11);
+    EXPECT_EQ(list->TopIndex(), 2) << "the last row scrolled into view";
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    EXPECT_EQ(list->TopIndex(), 0);
+    ASSERT_EQ(commands.count(), 2);
+    commands.clear();
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    commands.clear();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        QTest::keyClick(list, key);
+    }
+    ASSERT_EQ(commands.count(), 3);
+    for (const QList<QVariant>& call : commands) {
+        EXPECT_EQ(call.at(1).toInt(), CCheckedList::kDoubleClicked);
+    }
+    EXPECT_EQ(list->GetCurSel(), 2);
+
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Menu);
+    QTest::keyClick(list, Qt::Key_F10);  // F10 alone is no menu
+    ASSERT_EQ(page.at.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(page.reasons[i], QContextMenuEvent::Keyboard);
+        // In the page's coordinates, on the selected (third) row of the list.
+        EXPECT_EQ((page.at[i].y() - 10) / CCheckedList::kItemHeight, 2) << page.at[i].y();
+        EXPECT_TRUE(list->geometry().contains(page.at[i]));
+    }
+
+    QTest::keyClick(list, Qt::Key_F1);
+    EXPECT_EQ(page.helpKeys, 1) << "F1 reaches the window for the help";
+}
+
+// The list with the focus shows the skin's ring; without it, it looks as it always did.
+TEST_F(CheckedListTest, TheFocusedListShowsTheSkinsRing) {
+    Fill({"Alpha", "Beta"});
+    QWidget other(parent_.get());
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.setGeometry(250, 10, 20, 20);
+    other.show();
+    parent_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent_.get()));
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }, 2000));
+    const QImage unfocused = list_->grab().toImage();
+    list_->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list_->hasFocus(); }, 2000));
+    EXPECT_NE(list_->grab().toImage(), unfocused);
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }, 2000));
+    EXPECT_EQ(list_->grab().toImage(), unfocused);
 }
 
 TEST_F(CheckedListTest, LeftAndRightMoveTheFocusToTheNeighbours) {

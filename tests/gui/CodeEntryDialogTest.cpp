@@ -46,6 +46,27 @@ TEST(CodeEntryDialogTest, EnterAddsTheLineInLowerCase) {
     EXPECT_EQ(prompt.Count(), 0u);
 }
 
+// Enter in a name field moves on, as far as the code field; it never adds a code (which a name
+// is not) nor says "Not a valid code".
+TEST(CodeEntryDialogTest, EnterInANameFieldMovesOnAndAddsNothing) {
+    test::ScriptedPrompt prompt;
+    CodeEntryDialog dialog(CodeEntryFields{});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    TypeInto(dialog.GameNameEdit(), "Meadow Farm");
+    QTest::keyClick(dialog.GameNameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.CodeNameEdit()->hasFocus());
+    TypeInto(dialog.CodeNameEdit(), "Max Seeds");
+    QTest::keyClick(dialog.CodeNameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.CodeInput()->hasFocus());
+    EXPECT_EQ(prompt.Count(), 0u);
+    EXPECT_EQ(dialog.CodeList()->count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.CodeInput()->accessibleName(), "Code to add");
+    EXPECT_EQ(dialog.GameNameEdit()->accessibleName(), "Game Name");
+}
+
 TEST(CodeEntryDialogTest, InvalidLinesAreRefusedAndKept) {
     for (const char* bad : {"1234567", "123456789", "1234567g", " ", "12 34 5678"}) {
         test::ScriptedPrompt prompt;
@@ -110,6 +131,7 @@ TEST(CodeEntryDialogTest, RemoveAllAsksAndActsOnlyOnYes) {
     ASSERT_EQ(prompt.Count(), 2u);
     EXPECT_TRUE(prompt.SawId(260));
     EXPECT_EQ(prompt.Shown()[0].type & 0xF, static_cast<unsigned>(MB_YESNO));
+    EXPECT_NE(prompt.Shown()[0].type & MB_DEFBUTTON2, 0u) << "Enter answers No";
     QTest::mouseClick(dialog.RemoveAllButton(), Qt::LeftButton);  // empty: no question
     EXPECT_EQ(prompt.Count(), 2u);
 }

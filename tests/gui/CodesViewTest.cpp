@@ -118,6 +118,35 @@ TEST_F(CodesViewTest, RestoreWritesTheCartridgeAndNeverTheDatabase) {
     EXPECT_EQ(prompt_.Count(), 0u);
 }
 
+// "Restore Checked" before the cartridge's list was read: No leaves everything; Yes reads the
+// list, shows the cartridge source, then writes the checked codes after what it held.
+TEST_F(CodesViewTest, RestoreBeforeTheListWasReadReadsItFirstOnYes) {
+    CartState state = CartWith({{"Alpha", {"Lives"}}});
+    CartSim sim({}, &state);
+    PcCodeDatabase.AddCheat("Beta", MakeCheat("Jump", {"00000004"}));
+    View();
+    ClickBox(View().PcDatabasePage()->Lists().Cheats(), 0);
+    prompt_.Answer(IDNO);
+    Press(CCodesPage::kTransferButton);
+    EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{NamedString("ReadCartBeforeRestore")});
+    EXPECT_FALSE(View().CartridgePage()->WorkerStarted());
+    EXPECT_EQ(View().CodesSource(), kCodesSourcePcDatabase);
+
+    prompt_.Clear();
+    prompt_.Answer(IDYES);
+    Press(CCodesPage::kTransferButton);
+    EXPECT_EQ(View().CodesSource(), kCodesSourceCartridge) << "the read list is shown";
+    // The write starts from the read's completion, before the window takes commands again.
+    ASSERT_TRUE(WaitForWorker());
+    EXPECT_EQ(Rows(View().CartridgePage()->Lists().Games()),
+              (std::vector<std::string>{"Alpha", "Beta"}));
+    sim.Stop();
+    EXPECT_EQ(CheatNames(sim.State().games),
+              (std::vector<std::string>{"Alpha/Lives", "Beta/Jump"}));
+    EXPECT_EQ(prompt_.Count(), 1u);
+    EXPECT_FALSE(DatabaseWritten());
+}
+
 TEST_F(CodesViewTest, DownloadWithoutAReadListGoesToTheDatabaseOnly) {
     Show(kCodesSourceOnline);
     std::vector<test::ResultCheat> results(2);

@@ -291,10 +291,11 @@ TEST_F(EndToEndOnlineTest, TheUpgradeOfferFlashesFirmwareMadeByThePacker) {
     const std::string imagePath = env_.Dir() + "image.bin";
     const std::string packed = env_.Dir() + "KobaltrixROM.kxu";
     test::WriteFileOrFail(imagePath, image);
-    ASSERT_EQ(QProcess::execute(QString::fromStdString(test::BuiltProgram("kxu-pack")),
-                                {"--version", "00020000", QString::fromStdString(imagePath),
-                                 QString::fromStdString(packed)}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QString::fromStdString(test::BuiltProgram("kxu-pack")),
+                          {"--firmware-version", "00020000", QString::fromStdString(imagePath),
+                           QString::fromStdString(packed)}),
+        0);
     test::TestSigner maker;
     maker.PutSigned(Server(), "/fw/KobaltrixROM.kxu", test::ReadFileOrEmpty(packed), 0x00020000);
     env_.PutVersionFile("[CURRENT_FIRMWARE_VERSION]\n0x00020000\n[CURRENT_FIRMWARE_LOCATION]\n" +

@@ -108,6 +108,8 @@ TEST(SkinMessageBoxTest, EnterAndEscapeGiveTheResultsOfTheType) {
         escape.show();
         QTest::keyClick(&escape, Qt::Key_Escape);
         EXPECT_EQ(escape.result(), c.escape);
+        EXPECT_EQ(escape.focusWidget(), escape.Button(c.enter == IDNO ? 2 : 1))
+            << "the focus starts on the button Enter answers with";
         EXPECT_EQ(escape.Button(1)->text(), c.first);
         EXPECT_EQ(escape.Button(2)->isVisibleTo(&escape), c.second[0] != '\0');
         if (c.second[0] != '\0') {

@@ -5,14 +5,30 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <cstdlib>
 
+#include "app/gui/CMainWindow.h"
+#include "codes/PcCodeDatabase.h"
+#include "codes/gui/CCodesPage.h"
+#include "codes/gui/CPropPageCodesPCDatabase.h"
 #include "codes/gui/CodeEntryDialog.h"
+#include "codes/gui/CodesListPair.h"
+#include "online/gui/DownloadDialog.h"
+#include "online/gui/ProgressDialog.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "saves/SaveStore.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/gui/BusyWindow.h"
 #include "ui/gui/CCheckedList.h"
 #include "ui/gui/CSkinButton.h"
 #include "ui/gui/GameNameDialog.h"
 #include "ui/gui/SaveDetailsDialog.h"
 #include "ui/gui/Skin.h"
+#include "ui/gui/SkinMessageBox.h"
+#include "ui/gui/UpgradeDialog.h"
 
 namespace kx {
 namespace {
@@ -99,6 +115,80 @@ TEST(ScreenshotsTest, ListsAndButtons) {
     online->SetState(1, true);
     panel.show();
     test::SaveScreenshot(&panel, "checked_lists_and_buttons");
+}
+
+// Every window of the program, at the scale it runs at (QT_SCALE_FACTOR=2 gives the "_2x"
+// pictures), with the keyboard's focus where a user would see it.
+TEST(ScreenshotsTest, EveryWindowAtThisScale) {
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    const QString suffix = scale != nullptr && QString(scale) == "2" ? "_2x" : "_1x";
+    auto shoot = [&](QWidget* window, const char* name) {
+        window->show();
+        QTest::qWait(50);
+        EXPECT_FALSE(test::SaveScreenshot(window, QString("window_") + name + suffix).isEmpty());
+        window->hide();
+    };
+    test::ScriptedPrompt prompt;
+    test::TempDir dir;
+    test::EnvGuard cartridge("KOBALTRIX_CARTRIDGE", "sim:" + dir.File("no-cartridge"));
+    const std::string savedDirectory = ProgramDirectory;
+    ProgramDirectory = dir.Path();
+    MakeDirectories(SavedGamesDirectory());
+    PcCodeDatabase = CodeLibrary();
+    for (const char* game : {"Meadow Farm", "Starfall Racer", "Dungeon Quest"}) {
+        Cheat cheat;
+        cheat.name = "Max Seeds";
+        cheat.codes = {"8000d000", "000003e7"};
+        PcCodeDatabase.AddCheat(game, cheat);
+    }
+    PcSaveStore().Clear();
+    {
+        CMainWindow window;
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        CCheckedList* games = window.CodesPage()->PcDatabasePage()->Lists().Games();
+        games->setFocus(Qt::TabFocusReason);
+        shoot(&window, "codes_view_focused_list");
+        window.show();
+        window.ShowView(2);
+        shoot(&window, "saves_view");
+    }
+    PcCodeDatabase = CodeLibrary();
+    ProgramDirectory = savedDirectory;
+
+    CodeEntryFields fields;
+    fields.gameName = "Starfall Racer";
+    fields.cheatName = "Infinite Boost";
+    fields.codes = {"80003a10", "000000ff"};
+    fields.notes = "Hold R";
+    CodeEntryDialog entry(fields);
+    shoot(&entry, "code_entry");
+    fields.viewOnly = true;
+    CodeEntryDialog view(fields);
+    shoot(&view, "code_view");
+    GameNameDialog name("Meadow Farm");
+    shoot(&name, "game_name");
+    SaveDetailsDialog details(SaveDetailsFields{"Slot 1", "Dungeon Quest", "Before the dragon"});
+    shoot(&details, "save_details");
+    UpgradeQuestion question;
+    question.title = "New firmware";
+    question.text = "A new firmware for your Kobaltrix is ready. Download and install it now?";
+    UpgradeDialog upgrade(question);
+    shoot(&upgrade, "upgrade_offer");
+    SkinMessageBox ask(
+        "Are you sure you want to delete these codes from your PC Database?\n\n"
+        "1 code in 1 game:\n    Meadow Farm: Max Seeds",
+        MB_YESNO | MB_DEFBUTTON2);
+    shoot(&ask, "delete_question");
+    SkinMessageBox told("Your Kobaltrix holds the new code list.", MB_OK);
+    shoot(&told, "message");
+    DownloadDialog download({}, {}, "Downloading saves");
+    shoot(&download, "download");
+    ProgressDialog progress("Kobaltrix");
+    shoot(&progress, "progress");
+    BusyWindow busy;
+    shoot(&busy, "busy");
 }
 
 }  // namespace

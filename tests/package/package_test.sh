@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: built with CPack from the build tree given as the first
-# argument, checked with lintian (no errors), installed with dpkg into a throwaway root, and the
+# argument, checked with lintian (no errors, no hardening tag even among the notes), their man
+# pages with man --warnings, installed with dpkg into a throwaway root, and the
 # installed program started offscreen for a user with a fresh home, which must come up without a
 # message box (offscreen, a box would wait for an answer until the run is killed).
 set -euo pipefail
@@ -13,12 +14,20 @@ export PATH="$PATH:/usr/sbin:/sbin"
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 main=$(ls "$work"/out/kobaltrix_*.deb)
 tools=$(ls "$work"/out/kobaltrix-tools_*.deb)
+# The debug symbols of each package's programs, split off as Debian's own builds split them.
+for package in kobaltrix kobaltrix-tools; do
+    dbgsym=$(ls "$work"/out/${package}-dbgsym_*.ddeb 2>/dev/null) || fail "no ${package}-dbgsym package"
+    dpkg-deb -c "$dbgsym" >"$work/$package-dbgsym.list"
+    grep -q '/usr/lib/debug/.build-id/.*\.debug$' "$work/$package-dbgsym.list" ||
+        fail "${package}-dbgsym holds no debug files"
+done
 
 # What each package holds, and what the shared libraries made it depend on.
 dpkg-deb -c "$main" | awk '{print $6}' | sed 's|^\./|/|' >"$work/main.list"
 dpkg-deb -c "$tools" | awk '{print $6}' | sed 's|^\./|/|' >"$work/tools.list"
 for path in /usr/bin/kobaltrix /usr/bin/kobaltrix-cli /usr/share/kobaltrix/help/index.html \
-    /usr/share/applications/kobaltrix.desktop /usr/share/metainfo/com.morvanta.kobaltrix.metainfo.xml \
+    /usr/share/applications/com.morvanta.kobaltrix.desktop /usr/share/metainfo/com.morvanta.kobaltrix.metainfo.xml \
+    /usr/share/bash-completion/completions/kobaltrix-cli \
     /usr/share/mime/packages/kobaltrix.xml /usr/lib/udev/rules.d/70-kobaltrix.rules \
     /usr/share/man/man1/kobaltrix.1.gz /usr/share/man/man1/kobaltrix-cli.1.gz \
     /usr/share/icons/hicolor/scalable/apps/kobaltrix.svg \
@@ -48,10 +57,25 @@ for size in (16, 22, 24, 32, 48, 64, 128, 256):
         assert f"/usr/share/icons/hicolor/{size}x{size}/{icon}.png" in names, (size, icon)
 PY
 
-# lintian: errors fail the test; warnings are printed for the record.
-lintian --fail-on error "$main" "$tools" >"$work/lintian.txt" 2>&1 ||
+# lintian: errors fail the test, and so does any hardening tag, even among the notes (-I); the
+# rest is printed for the record.
+lintian -I --fail-on error "$main" "$tools" >"$work/lintian.txt" 2>&1 ||
     { cat "$work/lintian.txt"; fail "lintian reports errors"; }
 cat "$work/lintian.txt"
+! grep -q 'hardening-' "$work/lintian.txt" || fail "lintian reports missing hardening"
+[[ "$(dpkg-deb -f "$main" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is not recommended"
+
+# Every man page, as man renders it, without a warning from groff.
+mkdir -p "$work/man"
+dpkg-deb -x "$main" "$work/man"
+dpkg-deb -x "$tools" "$work/man"
+for page in "$work"/man/usr/share/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man --warnings $(basename "$page"): $warnings"
+    for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES 'SEE ALSO'; do
+        zcat "$page" | grep -q "^\.SH \"\?$section\"\?\$" || fail "$(basename "$page") lacks $section"
+    done
+done
 
 # Install both into a throwaway root with an empty package database.
 root=$work/root
@@ -65,8 +89,21 @@ fi
 
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.morvanta.kobaltrix.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate"
-[ -z "$(desktop-file-validate "$root/usr/share/applications/kobaltrix.desktop")" ] ||
-    fail "desktop-file-validate: $(desktop-file-validate "$root/usr/share/applications/kobaltrix.desktop")"
+desktop=$root/usr/share/applications/com.morvanta.kobaltrix.desktop
+[ -z "$(desktop-file-validate "$desktop")" ] || fail "desktop-file-validate: $(desktop-file-validate "$desktop")"
+grep -qx 'TryExec=kobaltrix' "$desktop" || fail "the desktop file has no TryExec"
+grep -qx 'StartupNotify=true' "$desktop" || fail "the desktop file has no StartupNotify"
+
+# The completion completes the companion's words.
+completion=$root/usr/share/bash-completion/completions/kobaltrix-cli
+bash -n "$completion" || fail "the bash completion does not parse"
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    completed=$(bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"
+        COMP_WORDS=(kobaltrix-cli saves import-raw x.sav --c); COMP_CWORD=4
+        COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+        _comp_kobaltrix_cli; echo "${COMPREPLY[*]}"' _ "$completion")
+    [ "$completed" = "--cartridge" ] || fail "completion of 'saves import-raw x.sav --c': '$completed'"
+fi
 
 [ "$("$root/usr/bin/kobaltrix-cli" --version)" = "$("$build/kobaltrix-cli" --version)" ] ||
     fail "installed kobaltrix-cli --version"

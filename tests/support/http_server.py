@@ -8,6 +8,7 @@ on every request, one rule a line: "PATH MODE ARG" with MODE one of
   slow  send the body in 1024-byte pieces, sleeping ARG milliseconds before each
   cut   announce the whole length, send ARG bytes of the body, then close the connection
   stall send ARG bytes of the body, then keep the connection open without sending more
+  mute  take the request and never answer it
 """
 
 import http.server
@@ -47,6 +48,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(os.path.join(ROOT, ".requests"), "a", encoding="utf-8") as log:
                 log.write("GET " + path + "\n")
         mode, arg = read_faults().get(path, ("", 0))
+        if mode == "mute":
+            time.sleep(3600)
+            return
         local = os.path.normpath(os.path.join(ROOT, urllib.parse.unquote(path).lstrip("/")))
         if mode == "404" or not local.startswith(ROOT) or not os.path.isfile(local):
             body = b"not found"

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "ui/gui/CSkinScrollBar.h"
 #include "ui/gui/CheckedListAccessible.h"
 #include "ui/gui/GuiText.h"
+#include "ui/gui/MenuAnchor.h"
 #include "ui/gui/Skin.h"
 
 namespace kx {
@@ -319,6 +321,36 @@ void CCheckedList::keyPressEvent(QKeyEvent* event) {
             ToggleByUser(selection_);
             event->accept();
             return;
+        case Qt::Key_Home:
+            move = -GetCount();
+            break;
+        case Qt::Key_End:
+            move = GetCount();
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            // The keyboard's double click: the edit or rename of the selected item.
+            if (selection_ >= 0 && selection_ < GetCount()) {
+                emit Command(id_, kDoubleClicked);
+                event->accept();
+            } else {
+                event->ignore();
+            }
+            return;
+        case Qt::Key_F10:
+            if ((event->modifiers() & Qt::ShiftModifier) == 0) {
+                event->ignore();
+                return;
+            }
+            [[fallthrough]];
+        case Qt::Key_Menu:
+            OpenMenuAtSelection();
+            event->accept();
+            return;
+        case Qt::Key_F1:
+            event->ignore();  // the help belongs to the window
+            return;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             QWidget::keyPressEvent(event);
@@ -329,6 +361,10 @@ void CCheckedList::keyPressEvent(QKeyEvent* event) {
             }
             event->accept();
             return;
+    }
+    if (move != 0 && GetCount() == 0) {
+        event->accept();
+        return;
     }
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || move != 0) {
         selection_ += move;
@@ -357,6 +393,27 @@ void CCheckedList::TypeAhead(int key) {
         Repaint();
         return;
     }
+}
+
+void CCheckedList::OpenMenuAtSelection() {
+    // The selected row's middle, or the list's top when nothing is selected; the parent page
+    // takes the event as it takes one from the mouse there.
+    const int row = selection_ >= top_ && selection_ < GetCount() ? selection_ - top_ : 0;
+    const QPoint at(std::min(width() / 2, 60), row * kItemHeight + kItemHeight / 2);
+    SetMenuAnchor(mapToGlobal(at));
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+    QCoreApplication::sendEvent(this, &menu);
+    TakeMenuAnchor();  // unused when no menu opened
+}
+
+void CCheckedList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CCheckedList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CCheckedList::wheelEvent(QWheelEvent* event) {
@@ -432,6 +489,16 @@ void CCheckedList::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawPixmap(0, 0, offscreen_);
+    if (hasFocus()) {
+        // Where the keyboard is: around the list, and around the selected row inside it.
+        const int listWidth = width() - scrollBar_->BarWidth();
+        Skin::PaintFocusRing(p, QRect(0, 0, listWidth, height()));
+        if (selection_ >= top_ && selection_ < GetCount()) {
+            const int box = BoxWidth();
+            Skin::PaintFocusRing(
+                p, QRect(box, (selection_ - top_) * kItemHeight, listWidth - box, kItemHeight));
+        }
+    }
 }
 
 CCheckedList* CheckedListAt(QWidget* page, QPoint pos, CCheckedList* first, CCheckedList* second) {

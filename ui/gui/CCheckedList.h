@@ -3,7 +3,9 @@
 // drawn from bitmaps, one selected item, its own bitmap scroll bar, keys, type-ahead and wheel.
 // Command(id, code) is the notification to the parent, emitted synchronously: code 1 when the
 // selection changed by the mouse, the arrow and page keys or the wheel, or a box was toggled by a
-// click or the Space key; code 2 on a double click. Assistive technology sees it through
+// click or the Space key; code 2 on a double click, and on Enter or F2, the keyboard's way to the
+// same edit. Shift+F10 and the Menu key open the parent's context menu at the selected item.
+// With the keyboard focus it shows the skin's focus ring. Assistive technology sees it through
 // CheckedListAccessible.
 
 #include <QPixmap>
@@ -74,8 +76,11 @@ class CCheckedList : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void OpenMenuAtSelection();
     void Repaint();
     void Render();
     void UpdateRange();

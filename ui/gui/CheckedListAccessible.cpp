@@ -149,7 +149,8 @@ QAccessible::State CheckedListItemAccessible::state() const {
     s.focusable = true;
     s.selected = index_ == list_->GetCurSel();
     s.focused = s.selected && list_->hasFocus();
-    s.invisible = rect().isNull();
+    // An item of a list on a hidden page is not showing, whatever row it would take.
+    s.invisible = rect().isNull() || !list_->isVisible();
     s.offscreen = s.invisible;
     if (list_->HasChecks() && list_->GetCheck(index_) != CCheckedList::kNoBox) {
         s.checkable = true;

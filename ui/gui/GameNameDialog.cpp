@@ -30,7 +30,10 @@ GameNameDialog::GameNameDialog(const std::string& name, QWidget* parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(FromCore(NamedString("GameName")), this));
+    auto* label = new QLabel(FromCore(NamedString("GameName")), this);
+    label->setBuddy(edit_);
+    edit_->setAccessibleName(label->text());
+    layout->addWidget(label);
     layout->addWidget(edit_);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &GameNameDialog::accept);

@@ -3,7 +3,7 @@
 namespace kx {
 
 ReadoutLabel::ReadoutLabel(QWidget* parent, const QString& name, const QRect& area)
-    : QLabel(parent) {
+    : QLabel(parent), heading_(name) {
     if (!name.isEmpty()) {
         setAccessibleName(name);
     }
@@ -11,6 +11,11 @@ ReadoutLabel::ReadoutLabel(QWidget* parent, const QString& name, const QRect& ar
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void ReadoutLabel::SetReadout(const QString& text) {
+    setText(text);
+    setAccessibleName(text.isEmpty() ? heading_ : heading_ + ": " + text);
 }
 
 void ReadoutLabel::paintEvent(QPaintEvent*) {}

@@ -12,8 +12,16 @@ class ReadoutLabel : public QLabel {
   public:
     ReadoutLabel(QWidget* parent, const QString& name, const QRect& area);
 
+    // Figures under a heading (the statistics): the words, and a name that reads them with the
+    // heading ("Kobaltrix statistics: Cheats: 3, Games: 2"), since a screen reader speaks the
+    // name of a text and not always its text.
+    void SetReadout(const QString& text);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString heading_;
 };
 
 }  // namespace kx

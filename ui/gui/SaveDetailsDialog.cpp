@@ -29,6 +29,9 @@ SaveDetailsDialog::SaveDetailsDialog(const SaveDetailsFields& fields, QWidget* p
     notes_->setTabChangesFocus(true);
     notes_->setMinimumSize(320, 110);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    saveName_->setAccessibleName(FromCore(NamedString("SaveName")));
+    game_->setAccessibleName(FromCore(NamedString("Game")));
+    notes_->setAccessibleName(FromCore(NamedString("Notes")));
     auto* form = new QFormLayout;
     form->addRow(FromCore(NamedString("SaveName")), saveName_);
     form->addRow(FromCore(NamedString("Game")), game_);

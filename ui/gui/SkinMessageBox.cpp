@@ -112,6 +112,8 @@ SkinMessageBox::SkinMessageBox(const std::string& text, unsigned type, QWidget* 
             [this] { done(ButtonResult(Ctl::FirstButton)); });
     connect(button2_, &QAbstractButton::clicked, this,
             [this] { done(ButtonResult(Ctl::SecondButton)); });
+    // The focus starts on the default button, so Space and a screen reader meet the safe answer.
+    (secondIsDefault_ && twoButtons_ ? button2_ : button1_)->setFocus();
 
     // The text always gets one more line break, so a text ending in "\n" has an empty last line;
     // what follows the appended break is no line of its own.

@@ -31,6 +31,7 @@ UpgradeDialog::UpgradeDialog(const UpgradeQuestion& question, QWidget* parent)
     auto* picture = new QLabel(this);
     picture->setPixmap(Skin::Bitmap(Bmp::MessagePicture));
     picture->setFixedSize(50, 50);
+    picture->setAccessibleName(FromCore(LoadString(Str::ProgramName)));
     auto* message = new QLabel(FromCore(text), this);
     message->setTextFormat(Qt::PlainText);
     dontAsk_ = new QCheckBox(FromCore(NamedString("DontAskAgain")), this);

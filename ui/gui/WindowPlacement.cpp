@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace kx {
 namespace {
@@ -55,6 +56,35 @@ QWidget* PlacementAnchor() {
     return Anchor().data();
 }
 
+QPoint PlaceOnScreen(QSize size, QPoint centre, const QRect& area) {
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(centre);
+    if (area.isEmpty()) {
+        return placed.topLeft();
+    }
+    int x = placed.left();
+    int y = placed.top();
+    if (size.width() > area.width()) {
+        x = area.right() + 1 - size.width();  // the right edge, with Close, stays on the screen
+    } else {
+        x = std::clamp(x, area.left(), area.right() + 1 - size.width());
+    }
+    if (size.height() > area.height()) {
+        y = area.top();  // the title strip stays on the screen
+    } else {
+        y = std::clamp(y, area.top(), area.bottom() + 1 - size.height());
+    }
+    return QPoint(x, y);
+}
+
+QRect AvailableAreaAt(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
 void CentreOnMainWindow(QWidget* window) {
     if (window == nullptr) {
         return;
@@ -72,9 +102,8 @@ void CentreOnMainWindow(QWidget* window) {
     if (!window->isVisible() && window->layout() != nullptr) {
         window->adjustSize();
     }
-    QRect placed(QPoint(0, 0), window->frameGeometry().size());
-    placed.moveCenter(area.center());
-    window->move(placed.topLeft());
+    window->move(PlaceOnScreen(window->frameGeometry().size(), area.center(),
+                               AvailableAreaAt(area.center())));
 }
 
 void PrepareQuestion(QDialog* dialog) {
