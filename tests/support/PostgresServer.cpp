@@ -143,8 +143,8 @@ bool PostgresServer::RunAsServerUser(const std::vector<std::string>& argv,
         struct passwd* account = ::getpwnam(user_.c_str());
         int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
-            if (account != nullptr) {
-                (void)::fchown(fd, account->pw_uid, account->pw_gid);
+            if (account != nullptr && ::fchown(fd, account->pw_uid, account->pw_gid) != 0) {
+                // A log the server cannot take over shows up as the server's own start failure.
             }
             ::close(fd);
         }
