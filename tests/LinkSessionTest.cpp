@@ -211,9 +211,11 @@ TEST(LinkCli, CartVersionPrintsTheFirmwareVersion) {
     }
     {
         CartSim sim({"--no-cartridge"});
+        // No made-up version: the failure is told in the one JSON error shape.
         EXPECT_EQ(RunCli("--json cart version", exitCode),
-                  "{\"firmwareVersion\":4294967295,\"usbId\":\"1d50:6b78\",\"usbIdSource\":"
-                  "\"built-in\"}\n");
+                  "{\"usbId\":\"1d50:6b78\",\"usbIdSource\":\"built-in\",\"error\":\"the "
+                  "cartridge (USB id 1d50:6b78, built-in) could not be asked: no cartridge with "
+                  "that id is connected\"}\n");
         EXPECT_EQ(exitCode, 1);
         RunCli("cart codes read", exitCode);
         EXPECT_EQ(exitCode, 1);  // the command exists now and fails without a cartridge

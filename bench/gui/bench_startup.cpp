@@ -83,9 +83,10 @@ double RunQuietly(const std::vector<std::string>& args) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        // Output that cannot be thrown away only costs the measurement some writes.
+        // A child that cannot silence its output still runs; its words only cost the timing.
         if (std::freopen("/dev/null", "w", stdout) == nullptr ||
             std::freopen("/dev/null", "w", stderr) == nullptr) {
+            std::perror("freopen");
         }
         std::vector<char*> argv;
         for (const std::string& arg : args) {
